@@ -1,0 +1,75 @@
+// Program-wide state: the settings that keys change (adj_*), the map view's
+// window, the world tables and textures, the shading table, the ray caster's
+// slice lists, the sprites, the drawing surface and the sector viewer's
+// working values. Every module reads and writes these by name.
+// The system's int is 16 bits and its long 32 bits.
+#pragma once
+
+#include <cstdint>
+
+struct str_Slice;
+struct str_Sprite;
+struct str_SpriteSlice;
+
+// --- adjustable settings
+extern std::int16_t adj_angle;           // turn per arrow press, angle units (15 degrees)
+extern std::int16_t adj_speed1;          // forward step, world units
+extern std::int16_t adj_speed2;          // backward step, world units
+extern std::int16_t adj_drawceilfloor;   // first-person frame starts with floor and ceiling
+extern std::int16_t adj_drawwall;        // walls are cast and drawn
+extern std::int16_t adj_drawsprite;      // sprites are drawn
+extern std::int16_t adj_ambientlight;    // darkening added to every light level, 0..LightMax
+extern std::int16_t adj_lightfactordist; // how fast light falls off with distance, >= 0
+extern std::int16_t adj_SliceMaxN;       // capacity of each column's slice list
+extern std::int16_t adj_ratiox;          // horizontal projection scale of sprites
+extern std::int16_t adj_ratioy;          // vertical projection scale of sprites
+extern std::int16_t adj_spritemindist;   // sprites this near or nearer are left out
+extern std::int16_t adj_followmode;      // map view: 0 arrows walk, else arrows pan
+extern std::int16_t adj_mapwallfillmode; // map view: fill closed cells
+extern std::int16_t adj_mapgridmode;     // map view: grid lines
+extern std::int16_t adj_mapcellfillmode; // map view: floor textures in cells
+
+// --- map view window and zoom
+extern float MapScale; // zoom factor per key
+extern float cxmapini; // starting cell width on screen, pixels
+extern float cymapini; // starting cell height on screen, pixels
+extern float xmap;     // screen column of world x = 0
+extern float ymap;     // screen row of world y = 0
+extern float cxmap;    // cell width on screen (set from cxmapini before main runs)
+extern float cymap;    // cell height on screen (set from cymapini before main runs)
+
+// --- world data: six 64x64 grid tables and the texture slots
+extern std::int16_t* MapTableU;
+extern std::int16_t* MapTableD;
+extern std::int16_t* MapTableL;
+extern std::int16_t* MapTableR;
+extern std::int16_t* CellTable;  // floor textures ("floor.map")
+extern std::int16_t* FloorTable; // ceiling textures ("cell.map")
+constexpr int TEXTURE_SLOTS = 64;
+extern std::uint8_t* Texture[TEXTURE_SLOTS];
+
+// --- lighting
+extern std::uint8_t* ColorShade; // LightTableN rows of 256 colours
+extern std::int16_t LightTableN;
+extern std::int16_t LightMax;
+
+// --- ray caster buffers, one list per screen column
+constexpr int SLICE_COLUMNS = 320;
+extern str_Slice* aux_Slice[SLICE_COLUMNS];
+extern std::int16_t aux_SliceN[SLICE_COLUMNS];
+
+// --- sprites
+extern str_Sprite* Sprite;
+extern str_SpriteSlice* SSlice;
+extern std::int16_t SpriteN;
+extern std::int16_t SpriteActN;
+extern std::int16_t SpriteMaxN;
+
+// --- display
+extern std::int16_t ColorZero;  // key colour of see-through walls and sprites
+extern std::uint8_t* Address;   // the drawing surface: display memory or the frame buffer
+
+// --- sector viewer working values
+extern std::int32_t Posx, Posy, Posz, castx, casty;
+extern std::int16_t curwall, Incx, Incy, TanD, TanN, min, max, Count, Telc, Tam, Errort, pos;
+extern double theta;

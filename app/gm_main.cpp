@@ -1,0 +1,106 @@
+// Entry point: the platform's options, then the start-up of the system: the
+// six grid tables, the eleven textures, the shading table, the sprites, the
+// interface, and at the end the release of the grid tables.
+
+#include "app/gl_var.h"
+#include "app/mi_iface.h"
+#include "assets/mi_files.h"
+#include "assets/mi_map.h"
+#include "platform/pf_args.h"
+#include "platform/pf_boot.h"
+#include "render/re_light.h"
+#include "render/re_sprte.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+const unsigned char* name(const char* s)
+{
+    return reinterpret_cast<const unsigned char*>(s);
+}
+
+// A newcomer who starts the program in the wrong folder gets told why the
+// world is empty: one line, on standard error, when none of its files is here.
+void checkworld()
+{
+    const char* files[] = {"wall_u.map", "wall_d.map", "wall_r.map", "wall_l.map", "floor.map",
+                           "cell.map",   "pal.pcx",    "wall00.pcx", "enemy00.pcx"};
+    for (const char* f : files)
+    {
+        if (::access(f, F_OK) == 0)
+        {
+            return;
+        }
+    }
+    char cwd[4096];
+    std::fprintf(stderr,
+                 "tilecast: no world files in %s; run it in the data folder or give --data DIR\n",
+                 ::getcwd(cwd, sizeof cwd) ? cwd : ".");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pf_Options opt;
+    int status = pf_ParseArgs(argc, argv, opt);
+    if (status >= 0)
+    {
+        return status;
+    }
+    std::string error;
+    if (!pf_Open(opt, error))
+    {
+        std::fprintf(stderr, "tilecast: %s\n", error.c_str());
+        return 1;
+    }
+    m_firsttask = static_cast<std::int16_t>(opt.task);
+    checkworld();
+
+    MapTableU = m_InitMap(name("wall_u.map"));
+    MapTableD = m_InitMap(name("wall_d.map"));
+    MapTableR = m_InitMap(name("wall_r.map"));
+    MapTableL = m_InitMap(name("wall_l.map"));
+    CellTable = m_InitMap(name("floor.map"));
+    FloorTable = m_InitMap(name("cell.map"));
+
+    Texture[10] = m_LoadSmallPcx(name("enemy00.pcx"));
+    Texture[9] = m_LoadSmallPcx(name("wall13.pcx"));
+    Texture[8] = m_LoadSmallPcx(name("wall12.pcx"));
+    Texture[7] = m_LoadSmallPcx(name("wall16.pcx"));
+    Texture[6] = m_LoadSmallPcx(name("wall17.pcx"));
+    Texture[5] = m_LoadSmallPcx(name("wall18.pcx"));
+    Texture[4] = m_LoadSmallPcx(name("wall14.pcx"));
+    Texture[3] = m_LoadSmallPcx(name("wall15.pcx"));
+    Texture[2] = m_LoadSmallPcx(name("wall11.pcx"));
+    Texture[1] = m_LoadSmallPcx(name("wall10.pcx"));
+    Texture[0] = m_LoadSmallPcx(name("wall00.pcx"));
+
+    if (r_InitLightning() != 0)
+    {
+        // Every first-person frame is drawn through the shading table; without
+        // it the program ends here, as it does when the sprites cannot be had.
+        std::printf("r_InitLightning(): Error\n");
+        pf_Close();
+        return 1;
+    }
+    if (r_InitSprite() != 0)
+    {
+        std::printf("r_SpriteInit():  Error\n");
+        pf_Close();
+        return 1;
+    }
+    m_Interface();
+
+    m_CloseMap(MapTableU);
+    m_CloseMap(MapTableD);
+    m_CloseMap(MapTableL);
+    m_CloseMap(MapTableR);
+    m_CloseMap(CellTable);
+    m_CloseMap(FloorTable);
+    MapTableU = MapTableD = MapTableL = MapTableR = CellTable = FloorTable = nullptr;
+    pf_Close();
+    return 0;
+}

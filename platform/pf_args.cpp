@@ -1,0 +1,198 @@
+// Option table and parser; every option is documented where it is listed.
+
+#include "platform/pf_args.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#ifndef TILECAST_VERSION
+#define TILECAST_VERSION "0.1.0"
+#endif
+
+namespace
+{
+enum class Opt
+{
+    help,
+    version,
+    headless,
+    keys,
+    keysfile,
+    frames,
+    data,
+    task,
+    fullscreen,
+    scale
+};
+
+struct OptionDoc
+{
+    const char* name;
+    const char* arg; // null: takes no argument
+    Opt id;
+    const char* doc;
+};
+
+const OptionDoc options[] = {
+    {"--help", nullptr, Opt::help, "show this text and exit"},
+    {"--version", nullptr, Opt::version, "show the version and exit"},
+    {"--headless", nullptr, Opt::headless,
+     "run without a window: keys come from --keys or --keys-file, pictures go to --frames"},
+    {"--keys", "SCRIPT", Opt::keys,
+     "keys for a headless run, in the key script notation below; when they are used up\n"
+     "every further key read gives ESC, so the program always ends"},
+    {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
+    {"--frames", "DIR", Opt::frames,
+     "write what the display shows at every key read as DIR/frame-NNNNN.png\n"
+     "(8-bit indexed PNG with the current palette); DIR is made if missing"},
+    {"--data", "DIR", Opt::data,
+     "change into DIR first; the world's files are read from the working directory"},
+    {"--task", "N", Opt::task,
+     "first task: 1 first-person view (default), 2 map view, 3 sprite reset, 4 sector viewer"},
+    {"--fullscreen", nullptr, Opt::fullscreen, "start the window in fullscreen (Alt+Enter toggles)"},
+    {"--scale", "N", Opt::scale, "window size: N times 320x240 (default: as large as fits)"},
+};
+
+bool toint(const char* s, int lo, int hi, int& out)
+{
+    std::string_view v(s);
+    int x = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+    if (ec != std::errc() || p != v.data() + v.size() || x < lo || x > hi)
+    {
+        return false;
+    }
+    out = x;
+    return true;
+}
+
+int usage(const char* what, const char* arg)
+{
+    std::fprintf(stderr, "tilecast: %s%s%s\nTry 'tilecast --help' for more information.\n", what,
+                 arg ? " " : "", arg ? arg : "");
+    return 2;
+}
+} // namespace
+
+std::string pf_HelpText()
+{
+    std::string t = "Usage: tilecast [OPTION]...\n"
+                    "A first-person walk through a 64x64 tile world, its map from above, and a\n"
+                    "viewer for sector maps. Reads its world from the working directory.\n\nOptions:\n";
+    for (const OptionDoc& o : options)
+    {
+        std::string head = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : "");
+        t += head;
+        std::string_view doc(o.doc);
+        bool first = true;
+        while (!doc.empty())
+        {
+            std::size_t nl = doc.find('\n');
+            std::string_view line = doc.substr(0, nl);
+            std::size_t col = first ? head.size() : 0;
+            t += std::string(col < 22 ? 22 - col : 1, ' ');
+            t += line;
+            t += '\n';
+            first = false;
+            doc = nl == std::string_view::npos ? std::string_view() : doc.substr(nl + 1);
+        }
+    }
+    t += "\nKey scripts (--keys, --keys-file):\n"
+         "  plain characters stand for themselves, line ends are ignored: 'wW2'\n"
+         "  {name}   a named key: esc enter backspace tab space up down left right\n"
+         "           home end pgup pgdn ins del f1 ... f10 lbrace rbrace\n"
+         "  {c}      the character c;  {#N}  the raw key code N (0..255)\n"
+         "  {key*N}  the key N times: {up*10}, {a*3}, {#0*2}\n"
+         "  {{ }}    literal braces\n"
+         "  Example: --keys '{up*20}{left*6}2{esc}'\n"
+         "\nWithout --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
+         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n";
+    return t;
+}
+
+int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
+{
+    for (int i = 1; i < argc; i++)
+    {
+        const char* a = argv[i];
+        const OptionDoc* found = nullptr;
+        const char* value = nullptr;
+        for (const OptionDoc& o : options)
+        {
+            std::size_t n = std::strlen(o.name);
+            if (std::strcmp(a, o.name) == 0)
+            {
+                found = &o;
+                break;
+            }
+            if (o.arg && std::strncmp(a, o.name, n) == 0 && a[n] == '=')
+            {
+                found = &o;
+                value = a + n + 1;
+                break;
+            }
+        }
+        if (!found)
+        {
+            return usage("unknown option", a);
+        }
+        if (found->arg && !value)
+        {
+            if (i + 1 >= argc)
+            {
+                return usage("missing argument for", a);
+            }
+            value = argv[++i];
+        }
+        if (!found->arg && value)
+        {
+            return usage("option takes no argument:", a);
+        }
+        switch (found->id)
+        {
+        case Opt::help:
+            std::fputs(pf_HelpText().c_str(), stdout);
+            return 0;
+        case Opt::version:
+            std::printf("tilecast %s\n", TILECAST_VERSION);
+            return 0;
+        case Opt::headless:
+            opt.headless = true;
+            break;
+        case Opt::keys:
+            opt.keys = value;
+            opt.keysfile.clear();
+            opt.haskeys = true;
+            break;
+        case Opt::keysfile:
+            opt.keysfile = value;
+            opt.keys.clear();
+            opt.haskeys = true;
+            break;
+        case Opt::frames:
+            opt.frames = value;
+            break;
+        case Opt::data:
+            opt.data = value;
+            break;
+        case Opt::task:
+            if (!toint(value, -32768, 32767, opt.task))
+            {
+                return usage("--task needs a whole number, not", value);
+            }
+            break;
+        case Opt::fullscreen:
+            opt.fullscreen = true;
+            break;
+        case Opt::scale:
+            if (!toint(value, 1, 16, opt.scale))
+            {
+                return usage("--scale needs a whole number from 1 to 16, not", value);
+            }
+            break;
+        }
+    }
+    return -1;
+}

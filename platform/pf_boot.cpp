@@ -1,0 +1,103 @@
+// Backend selection and the set-up the options ask for.
+
+#include "platform/pf_boot.h"
+
+#include "platform/pf_headless.h"
+#include "platform/pf_keyscript.h"
+#include "platform/pf_sdl.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+bool windowopen = false;
+
+bool readfile(const std::string& path, std::string& out, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool havedisplay()
+{
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    for (const char* n : names)
+    {
+        const char* v = std::getenv(n);
+        if (v && *v)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool pf_Open(const pf_Options& opt, std::string& error)
+{
+    // Keys and frames only make sense without a window: they imply --headless.
+    bool headless = opt.headless || opt.haskeys || !opt.frames.empty();
+    if (headless)
+    {
+        pf_headless_Open();
+        std::string script = opt.keys;
+        if (!opt.keysfile.empty() && !readfile(opt.keysfile, script, error))
+        {
+            return false;
+        }
+        std::vector<int> codes;
+        if (!pf_ParseKeyScript(script, codes, error))
+        {
+            error = "key script: " + error;
+            return false;
+        }
+        pf_headless_QueueKeys(codes);
+        if (!opt.frames.empty() && !pf_headless_SetFrameDir(opt.frames, error))
+        {
+            return false;
+        }
+    }
+    else
+    {
+        if (!havedisplay())
+        {
+            error = "no display to open a window on (DISPLAY is not set); use --headless to run "
+                    "without one";
+            return false;
+        }
+        if (!pf_sdl_Open(opt.fullscreen, opt.scale, error))
+        {
+            return false;
+        }
+        windowopen = true;
+    }
+    if (!opt.data.empty() && ::chdir(opt.data.c_str()) != 0)
+    {
+        error = opt.data + ": " + std::strerror(errno);
+        pf_Close();
+        return false;
+    }
+    return true;
+}
+
+void pf_Close()
+{
+    if (windowopen)
+    {
+        pf_sdl_Close();
+        windowopen = false;
+    }
+}

@@ -1,0 +1,64 @@
+// The PC the system was written for, as far as it needs one: a VGA card in
+// mode 13h or text mode, its 256-entry DAC palette of 6-bit components, the
+// 64,000 bytes of display memory, retrace and blanking, and a keyboard read
+// that blocks and gives extended keys as 0 followed by the scan code.
+// A backend (window, headless, ...) decides how the picture reaches a person
+// and where keys come from; everything else lives here and is the same for all.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PF_SCREENWIDTH = 320;
+constexpr int PF_SCREENHEIGHT = 200;
+constexpr int PF_SCREENSIZE = PF_SCREENWIDTH * PF_SCREENHEIGHT;
+
+constexpr std::uint8_t PF_MODE_TEXT = 0x03;
+constexpr std::uint8_t PF_MODE_13H = 0x13;
+
+constexpr int PF_KEY_ESC = 27;
+
+// PC scan codes of the extended keys (they arrive after a 0).
+constexpr int PF_SC_HOME = 71, PF_SC_UP = 72, PF_SC_PGUP = 73, PF_SC_LEFT = 75, PF_SC_RIGHT = 77,
+              PF_SC_END = 79, PF_SC_DOWN = 80, PF_SC_PGDN = 81, PF_SC_INS = 82, PF_SC_DEL = 83,
+              PF_SC_F1 = 59; // F1..F10 are 59..68
+
+// Display memory, segment A000h. Always 64,000 bytes, whatever the mode.
+extern std::uint8_t pf_vram[PF_SCREENSIZE];
+
+// What a backend does. Every hook may be null.
+struct pf_Backend
+{
+    void (*setmode)(std::uint8_t mode); // the mode has just changed
+    void (*show)();                     // put pf_vram through the DAC on screen now
+    int (*readkey)();                   // block for the next key code (0, then scan code)
+    void (*retrace)();                  // wait for the start of a vertical retrace
+};
+
+void pf_SetBackend(const pf_Backend* backend);
+
+// BIOS video service 0: set the mode. Mode 13h loads the VGA default palette.
+void pf_SetMode(std::uint8_t mode);
+std::uint8_t pf_GetMode();
+
+// DAC entry write: index, then red, green, blue, 6 bits each (higher bits dropped).
+void pf_SetDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// The 768 current DAC components (6-bit), entry 0 red first.
+const std::uint8_t* pf_GetDac();
+// The palette a VGA card loads on a mode set, 768 6-bit components.
+void pf_DefaultDac(std::uint8_t out[768]);
+// 6-bit DAC component widened to 8 bits exactly.
+constexpr std::uint8_t pf_Widen6(std::uint8_t c)
+{
+    return static_cast<std::uint8_t>(((c & 63) << 2) | ((c & 63) >> 4));
+}
+
+// Screen blanking (sequencer register 1, bit 5) and the retrace wait.
+void pf_SetBlank(bool blank);
+bool pf_GetBlank();
+void pf_WaitRetrace();
+
+// Display memory has been rewritten as a whole: show it now.
+void pf_Present();
+
+// Blocking key read; what display memory holds is shown first.
+int pf_ReadKey();

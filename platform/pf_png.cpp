@@ -1,0 +1,155 @@
+// libpng glue for indexed PNG files.
+
+#include "platform/pf_png.h"
+
+#include "platform/pf_pc.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+struct File
+{
+    std::FILE* f = nullptr;
+    ~File()
+    {
+        if (f)
+        {
+            std::fclose(f);
+        }
+    }
+};
+
+void onerror(png_structp png, png_const_charp msg)
+{
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = msg;
+    png_longjmp(png, 1);
+}
+
+void onwarning(png_structp, png_const_charp)
+{
+}
+} // namespace
+
+bool pf_WritePng8(const std::string& path, const std::uint8_t* pixels, int w, int h,
+                  const std::uint8_t* dac6, bool exclusive, std::string& error)
+{
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | (exclusive ? O_EXCL : 0);
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0)
+    {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    File file;
+    file.f = ::fdopen(fd, "wb");
+    if (!file.f)
+    {
+        ::close(fd);
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string pngerror;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngerror, onerror, onwarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    png_color pal[256];
+    for (int i = 0; i < 256; i++)
+    {
+        pal[i].red = pf_Widen6(dac6[i * 3]);
+        pal[i].green = pf_Widen6(dac6[i * 3 + 1]);
+        pal[i].blue = pf_Widen6(dac6[i * 3 + 2]);
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        error = path + ": " + pngerror;
+        return false;
+    }
+    png_init_io(png, file.f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, pal, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < h; y++)
+    {
+        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * w));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file.f) != 0)
+    {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool pf_ReadPng8(const std::string& path, std::vector<std::uint8_t>& pixels, int& w, int& h,
+                 std::vector<std::uint8_t>& palette8, std::string& error)
+{
+    File file;
+    file.f = std::fopen(path.c_str(), "rb");
+    if (!file.f)
+    {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string pngerror;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngerror, onerror, onwarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": " + pngerror;
+        return false;
+    }
+    png_init_io(png, file.f);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_bit_depth(png, info) != 8)
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": not an 8-bit palette PNG";
+        return false;
+    }
+    w = static_cast<int>(png_get_image_width(png, info));
+    h = static_cast<int>(png_get_image_height(png, info));
+    png_colorp pal = nullptr;
+    int npal = 0;
+    png_get_PLTE(png, info, &pal, &npal);
+    palette8.clear();
+    for (int i = 0; i < npal; i++)
+    {
+        palette8.push_back(pal[i].red);
+        palette8.push_back(pal[i].green);
+        palette8.push_back(pal[i].blue);
+    }
+    pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; y++)
+    {
+        png_read_row(png, pixels.data() + static_cast<std::size_t>(y) * w, nullptr);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}

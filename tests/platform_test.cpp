@@ -1,0 +1,226 @@
+// The stand-in PC: palette, modes, key scripts, headless frames.
+
+#include "platform/pf_args.h"
+#include "platform/pf_headless.h"
+#include "platform/pf_keyscript.h"
+#include "platform/pf_pc.h"
+#include "platform/pf_png.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<int> keys(const std::string& script)
+{
+    std::vector<int> out;
+    std::string error;
+    EXPECT_TRUE(pf_ParseKeyScript(script, out, error)) << script << ": " << error;
+    return out;
+}
+} // namespace
+
+TEST(KeyScript, Notation)
+{
+    struct Case
+    {
+        const char* script;
+        std::vector<int> codes;
+    } cases[] = {
+        {"wW2", {'w', 'W', '2'}},
+        {"{esc}", {27}},
+        {"{ESC}{enter}{backspace}{tab}{space}", {27, 13, 8, 9, ' '}},
+        {"{up}{down}{left}{right}", {0, 72, 0, 80, 0, 75, 0, 77}},
+        {"{home}{end}{pgup}{pgdn}{ins}{del}", {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+        {"{f1}{f10}", {0, 59, 0, 68}},
+        {"{up*3}", {0, 72, 0, 72, 0, 72}},
+        {"{a*2}b", {'a', 'a', 'b'}},
+        {"{#0}{#255}{#75*2}", {0, 255, 75, 75}},
+        {"{{}}", {'{', '}'}},
+        {"{}}{{}", {'}', '{', '}'}},
+        {"{lbrace}{rbrace}", {'{', '}'}},
+        {"a\nb\r\n", {'a', 'b'}},
+        {"{*}{**2}", {'*', '*', '*'}},
+        {"{up*0}", {}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(keys(c.script), c.codes) << c.script;
+    }
+}
+
+TEST(KeyScript, FaultsLeaveTheListAlone)
+{
+    const char* bad[] = {"{esc", "{nosuch}", "{up*}", "{up*-1}", "{up*100001}", "{#256}", "{#x}"};
+    for (const char* s : bad)
+    {
+        std::vector<int> out = {1};
+        std::string error;
+        EXPECT_FALSE(pf_ParseKeyScript(s, out, error)) << s;
+        EXPECT_FALSE(error.empty()) << s;
+        EXPECT_EQ(out, std::vector<int>{1}) << s;
+    }
+}
+
+TEST(Palette, SixBitComponentsWidenExactly)
+{
+    for (int c = 0; c < 64; c++)
+    {
+        int w = pf_Widen6(static_cast<std::uint8_t>(c));
+        EXPECT_EQ(w, (c << 2) | (c >> 4)) << c;
+        EXPECT_LE(std::abs(w * 63 - c * 255), 63) << c; // within one step of c*255/63
+    }
+    EXPECT_EQ(pf_Widen6(63), 255);
+    EXPECT_EQ(pf_Widen6(0), 0);
+}
+
+TEST(Palette, ModeSetLoadsTheVgaDefault)
+{
+    pf_headless_Open();
+    pf_SetMode(PF_MODE_13H);
+    const std::uint8_t* d = pf_GetDac();
+    auto rgb = [&](int i) { return std::vector<int>{d[i * 3], d[i * 3 + 1], d[i * 3 + 2]}; };
+    EXPECT_EQ(rgb(0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(rgb(1), (std::vector<int>{0, 0, 42}));
+    EXPECT_EQ(rgb(6), (std::vector<int>{42, 21, 0}));
+    EXPECT_EQ(rgb(15), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(rgb(16), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(rgb(31), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(rgb(32), (std::vector<int>{0, 0, 63}));
+    EXPECT_EQ(rgb(40), (std::vector<int>{63, 0, 0}));
+    EXPECT_EQ(rgb(44), (std::vector<int>{63, 63, 0}));
+    EXPECT_EQ(rgb(48), (std::vector<int>{0, 63, 0}));
+    EXPECT_EQ(rgb(104), (std::vector<int>{0, 0, 28}));
+    EXPECT_EQ(rgb(247), (std::vector<int>{11, 12, 16}));
+    EXPECT_EQ(rgb(248), (std::vector<int>{0, 0, 0}));
+    pf_SetDacEntry(7, 255, 64, 63);
+    EXPECT_EQ(rgb(7), (std::vector<int>{63, 0, 63}));
+    pf_SetMode(PF_MODE_TEXT);
+    EXPECT_EQ(pf_GetMode(), PF_MODE_TEXT);
+}
+
+TEST(Headless, ReadsQueueThenEscForever)
+{
+    pf_headless_Open();
+    pf_headless_QueueKeys({'a', 0, 72});
+    EXPECT_EQ(pf_ReadKey(), 'a');
+    EXPECT_EQ(pf_ReadKey(), 0);
+    EXPECT_EQ(pf_ReadKey(), 72);
+    for (int i = 0; i < 5; i++)
+    {
+        EXPECT_EQ(pf_ReadKey(), 27);
+    }
+    EXPECT_EQ(pf_headless_Reads(), 8);
+}
+
+TEST(Headless, FramesAreTakenAtKeyReadsInGraphicsMode)
+{
+    pf_headless_Open();
+    pf_headless_KeepFrames(true);
+    pf_headless_QueueKeys({'x', 0, 75, 'y'});
+    pf_ReadKey(); // text mode: no frame
+    pf_SetMode(PF_MODE_13H);
+    pf_vram[5] = 9;
+    pf_ReadKey(); // 0: a frame
+    pf_ReadKey(); // 75 completes the extended key: no frame
+    pf_vram[5] = 10;
+    pf_ReadKey(); // 'y': a frame
+    const auto& f = pf_headless_Frames();
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].pixels[5], 9);
+    EXPECT_EQ(f[1].pixels[5], 10);
+    EXPECT_EQ(f[1].dac[45], 63);
+    pf_SetMode(PF_MODE_TEXT);
+}
+
+TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "tilecast_frames_test";
+    fs::remove_all(dir);
+    pf_headless_Open();
+    std::string error;
+    ASSERT_TRUE(pf_headless_SetFrameDir(dir.string(), error)) << error;
+    pf_SetMode(PF_MODE_13H);
+    for (int i = 0; i < PF_SCREENSIZE; i++)
+    {
+        pf_vram[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+    }
+    pf_SetDacEntry(200, 1, 2, 3);
+    pf_ReadKey();
+    pf_ReadKey();
+    std::vector<std::uint8_t> pixels, pal;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pf_ReadPng8((dir / "frame-00000.png").string(), pixels, w, h, pal, error)) << error;
+    ASSERT_TRUE(fs::exists(dir / "frame-00001.png"));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    ASSERT_EQ(pal.size(), 768u);
+    for (int i = 0; i < PF_SCREENSIZE; i++)
+    {
+        ASSERT_EQ(pixels[i], pf_vram[i]) << i;
+    }
+    for (int i = 0; i < 768; i++)
+    {
+        ASSERT_EQ(pal[i], pf_Widen6(pf_GetDac()[i])) << i;
+    }
+    EXPECT_EQ(pal[600], pf_Widen6(1));
+    pf_SetMode(PF_MODE_TEXT);
+    fs::remove_all(dir);
+}
+
+TEST(Png, ExclusiveWriteNeverOverwrites)
+{
+    namespace fs = std::filesystem;
+    fs::path p = fs::temp_directory_path() / "tilecast_excl.png";
+    fs::remove(p);
+    std::uint8_t px[4] = {1, 2, 3, 4};
+    std::uint8_t dac[768] = {};
+    std::string error;
+    EXPECT_TRUE(pf_WritePng8(p.string(), px, 2, 2, dac, true, error));
+    EXPECT_FALSE(pf_WritePng8(p.string(), px, 2, 2, dac, true, error));
+    EXPECT_FALSE(error.empty());
+    fs::remove(p);
+}
+
+TEST(Args, OptionsAndUsageErrors)
+{
+    auto parse = [](std::vector<const char*> a, pf_Options& o) {
+        a.insert(a.begin(), "tilecast");
+        return pf_ParseArgs(static_cast<int>(a.size()), const_cast<char**>(a.data()), o);
+    };
+    pf_Options o;
+    EXPECT_EQ(parse({"--headless", "--keys", "{esc}", "--frames", "f", "--task=4", "--data", "d",
+                     "--scale", "3", "--fullscreen"},
+                    o),
+              -1);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.keys, "{esc}");
+    EXPECT_TRUE(o.haskeys);
+    EXPECT_EQ(o.frames, "f");
+    EXPECT_EQ(o.task, 4);
+    EXPECT_EQ(o.data, "d");
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_TRUE(o.fullscreen);
+    const std::vector<std::vector<const char*>> bad = {
+        {"--nosuch"}, {"--keys"}, {"--task", "x"}, {"--scale", "0"}, {"--scale", "17"},
+        {"--headless=1"}, {"stray"}};
+    for (const auto& b : bad)
+    {
+        pf_Options o2;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(b, o2), 2) << b[0];
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("tilecast: "), std::string::npos);
+    }
+    std::string help = pf_HelpText();
+    for (const char* opt : {"--help", "--version", "--headless", "--keys", "--keys-file",
+                            "--frames", "--data", "--task", "--fullscreen", "--scale", "{up*10}"})
+    {
+        EXPECT_NE(help.find(opt), std::string::npos) << opt;
+    }
+}
