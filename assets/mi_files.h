@@ -14,3 +14,8 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name);
 std::int16_t m_SetPaletteFile(const unsigned char* name);
 // Test driver: shows "wall01.pcx" until a key is pressed.
 void mi_files_main();
+
+// The image of texture slot `slot`, or, for a slot outside the 64 or one left
+// empty, a built-in stand-in (a dark checkerboard of colours 0 and 8, no key
+// colour), so that no view ever reads through an empty slot.
+const unsigned char* m_TextureImage(std::int32_t slot);

@@ -6,6 +6,7 @@
 #include "video/vd_video.h"
 
 #include "app/gl_var.h"
+#include "assets/mi_files.h"
 #include "platform/pf_pc.h"
 
 #include <cstdlib>
@@ -51,11 +52,11 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     }
     std::int32_t dx = ax2 - ax1;
     std::int32_t dy = ay2 - ay1;
-    if (dx == 0 || dy == 0 || txm < 0 || txm >= TEXTURE_SLOTS || !Texture[txm])
+    if (dx == 0 || dy == 0)
     {
         return;
     }
-    const std::uint8_t* tex = Texture[txm];
+    const std::uint8_t* tex = m_TextureImage(txm);
     std::int32_t k0 = ax1 < 0 ? -ax1 : 0;
     std::int32_t k1 = ax2 > W - 1 ? W - 1 - ax1 : dx;
     std::int32_t j0 = ay1 < 0 ? -ay1 : 0;

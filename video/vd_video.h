@@ -33,7 +33,7 @@ void v_Rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
 
 // Texture slot txm scaled into the box (x1, y1)-(x2, y2), corners included.
 // The see-through form skips texels of colour 15. A slot that is empty or
-// outside the 64 slots draws nothing.
+// outside the 64 slots draws the stand-in image of m_TextureImage.
 void v_DrawSmallTexture(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                         std::int16_t txm);
 void v_DrawSmallTTexture(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
