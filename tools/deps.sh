@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages tilecast needs that are missing, and says which.
+#   tools/deps.sh build   what building and running the program needs
+#   tools/deps.sh test    that, plus what the tests need (virtual X server, image tools)
+set -euo pipefail
+
+build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+test_pkgs=(xvfb xauth xdotool imagemagick python3-pil clang libclang-rt-14-dev llvm)
+
+case "${1:-build}" in
+build) want=("${build_pkgs[@]}") ;;
+test) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+*)
+    echo "usage: tools/deps.sh [build|test]" >&2
+    exit 2
+    ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "tilecast: installing missing Debian packages: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null; then
+        sudo=(sudo)
+    else
+        echo "tilecast: run as root or install sudo to install: ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
