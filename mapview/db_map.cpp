@@ -16,15 +16,15 @@ namespace
 // cxmap and cymap start from their ini values before main runs.
 const bool cellsize_initialised = (cxmap = cxmapini, cymap = cymapini, true);
 
-constexpr int GRID = 64;       // cells per side
-constexpr int CELLUNITS = 64;  // world units per cell side
+constexpr int GRID = 64;      // cells per side
+constexpr int CELLUNITS = 64; // world units per cell side
 constexpr int SCREEN_W = 320;
 constexpr int SCREEN_H = 200;
-constexpr std::int16_t COLOR_EDGE = 15;   // wall edges and grid lines
-constexpr std::int16_t COLOR_FILL = 3;    // cells closed on all four sides
+constexpr std::int16_t COLOR_EDGE = 15; // wall edges and grid lines
+constexpr std::int16_t COLOR_FILL = 3;  // cells closed on all four sides
 constexpr std::int16_t COLOR_PLAYER = 142;
-constexpr double MAP_PI = 3.1415;         // the map's own, short pi
-constexpr double HALF_TURN = 3840.0;      // angle units
+constexpr double MAP_PI = 3.1415;    // the map's own, short pi
+constexpr double HALF_TURN = 3840.0; // angle units
 
 // A truncated screen coordinate held in D_SCREENMIN..D_SCREENMAX. Far-away
 // windows give values beyond 16 bits (or, in principle, not a number); they
@@ -56,8 +56,7 @@ inline std::int16_t entry(const std::int16_t* table, int i)
     return table ? table[i] : 0;
 }
 
-void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-              std::int16_t y2)
+void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
 {
     const int i = row * GRID + col;
     // A wall shows on an edge when either cell beside it says so. Cells on the

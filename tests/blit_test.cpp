@@ -23,7 +23,7 @@ constexpr std::uint8_t BASE = 100; // keeps the coded values clear of 15
 
 class Blit : public ::testing::Test
 {
-protected:
+  protected:
     std::vector<std::uint8_t> surface = std::vector<std::uint8_t>(W * H, BACKGROUND);
     std::uint8_t cols[4096], rows[4096], keyed[4096];
     std::uint8_t* savedAddress = nullptr;
@@ -213,7 +213,8 @@ TEST_F(Blit, BoxesOnePixelWideOrHighStayEmpty)
         v_DrawSmallTexture(b[0], b[1], b[2], b[3], SLOT_COLS);
         v_DrawSmallTTexture(b[0], b[1], b[2], b[3], SLOT_COLS);
     }
-    EXPECT_TRUE(std::all_of(surface.begin(), surface.end(), [](auto p) { return p == BACKGROUND; }));
+    EXPECT_TRUE(
+        std::all_of(surface.begin(), surface.end(), [](auto p) { return p == BACKGROUND; }));
 }
 
 TEST_F(Blit, CornersInAnyOrderDrawTheSame)
@@ -247,7 +248,8 @@ TEST_F(Blit, SeeThroughSkipsColourFifteenWhateverColorZeroHolds)
         {
             for (int x = 0; x < 64; x++)
             {
-                ASSERT_EQ(at(x, y), ((x + y) & 1) ? BACKGROUND : 0) << x << "," << y << " cz " << cz;
+                ASSERT_EQ(at(x, y), ((x + y) & 1) ? BACKGROUND : 0)
+                    << x << "," << y << " cz " << cz;
             }
         }
         // The opaque blit draws colour 15 like any other.
@@ -262,10 +264,12 @@ TEST_F(Blit, MatchesTheRunningAccumulatorsAndClipsAtEveryEdge)
 {
     // Boxes across each edge and corner, wholly off each side, and large.
     const int boxes[][4] = {
-        {-30, -30, 33, 33},     {300, 180, 363, 243},   {-5, 50, 20, 52},       {310, -7, 400, 8},
-        {-100, -100, -1, -1},   {320, 0, 400, 50},      {0, 200, 50, 300},      {0, -300, 50, -201},
-        {-400, -300, 700, 500}, {-1, -1, 320, 200},     {160, 100, 319, 199},   {-63, 150, 0, 230},
-        {1, 1, 2, 130},         {319, 0, 250, 199},     {-16384, 10, 16383, 20}, {50, -16384, 60, 16383},
+        {-30, -30, 33, 33},      {300, 180, 363, 243}, {-5, 50, 20, 52},
+        {310, -7, 400, 8},       {-100, -100, -1, -1}, {320, 0, 400, 50},
+        {0, 200, 50, 300},       {0, -300, 50, -201},  {-400, -300, 700, 500},
+        {-1, -1, 320, 200},      {160, 100, 319, 199}, {-63, 150, 0, 230},
+        {1, 1, 2, 130},          {319, 0, 250, 199},   {-16384, 10, 16383, 20},
+        {50, -16384, 60, 16383},
     };
     for (bool seethrough : {false, true})
     {
@@ -291,8 +295,8 @@ TEST_F(Blit, MatchesTheRunningAccumulatorsAndClipsAtEveryEdge)
 TEST_F(Blit, EmptyOrOutOfRangeSlotsDrawTheStandInImage)
 {
     Texture[SLOT_COLS] = nullptr;
-    for (std::int16_t slot : {std::int16_t{SLOT_COLS}, std::int16_t{-1}, std::int16_t{64},
-                              std::int16_t{32767}})
+    for (std::int16_t slot :
+         {std::int16_t{SLOT_COLS}, std::int16_t{-1}, std::int16_t{64}, std::int16_t{32767}})
     {
         clear();
         v_DrawSmallTexture(0, 0, 63, 63, slot);

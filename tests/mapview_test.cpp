@@ -34,7 +34,7 @@ using Table = std::vector<std::int16_t>;
 // Saves every global these tests touch and puts the start values back.
 class Map : public ::testing::Test
 {
-protected:
+  protected:
     float sxmap = 0, symap = 0, scxmap = 0, scymap = 0;
     std::int16_t swall = 0, sgrid = 0, scell = 0, sfollow = 0, sspriten = 0;
     std::int16_t* stables[6] = {};
@@ -43,8 +43,7 @@ protected:
     std::uint8_t* saddress = nullptr;
 
     // Exactly sized heap tables, so ASan sees any read outside them.
-    Table u = Table(4096), d = Table(4096), l = Table(4096), r = Table(4096),
-          cell = Table(4096);
+    Table u = Table(4096), d = Table(4096), l = Table(4096), r = Table(4096), cell = Table(4096);
     std::vector<std::uint8_t> surface = std::vector<std::uint8_t>(W * H, POISON);
     std::array<std::uint8_t, 4096> tex0{}, tex11{}, tex12{};
 
@@ -53,8 +52,8 @@ protected:
         sxmap = xmap, symap = ymap, scxmap = cxmap, scymap = cymap;
         swall = adj_mapwallfillmode, sgrid = adj_mapgridmode, scell = adj_mapcellfillmode;
         sfollow = adj_followmode, sspriten = SpriteN, ssprite = Sprite;
-        std::int16_t** t[6] = {&MapTableU, &MapTableD, &MapTableL, &MapTableR, &CellTable,
-                               &FloorTable};
+        std::int16_t** t[6] = {&MapTableU, &MapTableD, &MapTableL,
+                               &MapTableR, &CellTable, &FloorTable};
         for (int k = 0; k < 6; k++)
         {
             stables[k] = *t[k];
@@ -79,8 +78,8 @@ protected:
         xmap = sxmap, ymap = symap, cxmap = scxmap, cymap = scymap;
         adj_mapwallfillmode = swall, adj_mapgridmode = sgrid, adj_mapcellfillmode = scell;
         adj_followmode = sfollow, SpriteN = sspriten, Sprite = ssprite;
-        std::int16_t** t[6] = {&MapTableU, &MapTableD, &MapTableL, &MapTableR, &CellTable,
-                               &FloorTable};
+        std::int16_t** t[6] = {&MapTableU, &MapTableD, &MapTableL,
+                               &MapTableR, &CellTable, &FloorTable};
         for (int k = 0; k < 6; k++)
         {
             *t[k] = stables[k];
@@ -302,8 +301,8 @@ TEST_F(Map, FarOffWindowsConvertSoundly)
         float x, y, cx, cy;
         bool covered; // the screen shows only slot 0's colour
     } cases[] = {
-        {1e9f, -1e9f, 1e6f, 1e6f, false},  {-1e9f, 1e9f, 1e6f, 1e6f, false},
-        {-1e7f, 1e7f, 3e7f, 3e7f, true},   {-3e38f, 3e38f, 3e38f, 3e38f, false},
+        {1e9f, -1e9f, 1e6f, 1e6f, false},   {-1e9f, 1e9f, 1e6f, 1e6f, false},
+        {-1e7f, 1e7f, 3e7f, 3e7f, true},    {-3e38f, 3e38f, 3e38f, 3e38f, false},
         {nan, 100.0f, 30.0f, 22.5f, false}, {64.0f, nan, 30.0f, 22.5f, false},
         {0.0f, 100.0f, nan, nan, false},    {inf, -inf, 30.0f, 22.5f, false},
         {-inf, inf, inf, inf, false},       {64.0f, 128.0f, -30.0f, -22.5f, false},
@@ -489,11 +488,10 @@ int probeRead()
     if (!probe.prefix)
     {
         const bool drawn = std::count(probe.watch, probe.watch + PF_SCREENSIZE, POISON) == 0;
-        probe.shots.push_back({drawn, xmap, ymap, cxmap, cymap, adj_mapwallfillmode,
-                               adj_mapgridmode, adj_mapcellfillmode, adj_followmode,
-                               probe.px ? *probe.px : std::int16_t{0},
-                               probe.py ? *probe.py : std::int16_t{0},
-                               probe.pa ? *probe.pa : std::int16_t{0}});
+        probe.shots.push_back(
+            {drawn, xmap, ymap, cxmap, cymap, adj_mapwallfillmode, adj_mapgridmode,
+             adj_mapcellfillmode, adj_followmode, probe.px ? *probe.px : std::int16_t{0},
+             probe.py ? *probe.py : std::int16_t{0}, probe.pa ? *probe.pa : std::int16_t{0}});
         std::fill(probe.watch, probe.watch + PF_SCREENSIZE, POISON);
         if (static_cast<long>(probe.shots.size()) - 1 == probe.spoilat)
         {
@@ -508,7 +506,7 @@ const pf_Backend probebackend = {nullptr, nullptr, probeRead, nullptr};
 
 class Task : public Map
 {
-protected:
+  protected:
     std::int16_t x = 672, y = 3616, angle = ANGLE_270;
     void SetUp() override
     {
@@ -567,11 +565,12 @@ TEST_F(Task, OneAndThreeLeaveWithoutReleasingTheFrameBuffer)
 
 TEST_F(Task, WhichKeysDrawAFrame)
 {
-    const std::vector<int> keys = {'+', '-', 'F', 'f', 'G', 'G', 'g', 'R', 'r', 0, PF_SC_LEFT,
-                                   0,   PF_SC_F1, 'x', 'Q', '2', ' ', 13, 0, PF_SC_RIGHT, '1'};
+    const std::vector<int> keys = {'+', '-', 'F', 'f',        'G', 'G',         'g',
+                                   'R', 'r', 0,   PF_SC_LEFT, 0,   PF_SC_F1,    'x',
+                                   'Q', '2', ' ', 13,         0,   PF_SC_RIGHT, '1'};
     // One entry per key (an extended key is one), after the entry frame.
-    const bool want[] = {true,  true,  true,  true,  true,  true,  true,  true, true,
-                         true,  true,  false, false, false, false, false, true};
+    const bool want[] = {true, true, true,  true,  true,  true,  true,  true, true,
+                         true, true, false, false, false, false, false, true};
     EXPECT_EQ(run(keys), 1);
     ASSERT_EQ(probe.shots.size(), 1 + std::size(want));
     EXPECT_TRUE(probe.shots[0].drawn);
@@ -604,8 +603,8 @@ TEST_F(Task, StepsUseTheShortPiAndTruncate)
         int scan;
         int dx, dy;
     } cases[] = {
-        {ANGLE_270, PF_SC_UP, 0, -9},  {ANGLE_270, PF_SC_DOWN, 0, 4}, {0, PF_SC_UP, 10, 0},
-        {0, PF_SC_DOWN, -5, 0},        {ANGLE_90, PF_SC_UP, 0, 9},    {ANGLE_180, PF_SC_UP, -9, 0},
+        {ANGLE_270, PF_SC_UP, 0, -9}, {ANGLE_270, PF_SC_DOWN, 0, 4}, {0, PF_SC_UP, 10, 0},
+        {0, PF_SC_DOWN, -5, 0},       {ANGLE_90, PF_SC_UP, 0, 9},    {ANGLE_180, PF_SC_UP, -9, 0},
         {ANGLE_45, PF_SC_UP, 7, 7},
     };
     for (const Case& c : cases)
