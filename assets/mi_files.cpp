@@ -50,18 +50,19 @@ int word(const unsigned char* h, int at)
 // The decoder never reads the header: it takes the data as one plane of one
 // byte per texel, 64 to a row, nothing between rows. Say so when the header
 // tells of another kind of picture, since the texture will come out scrambled.
-void checkheader(std::FILE* f, const char* name)
+// True when a line was written.
+bool checkheader(std::FILE* f, const char* name)
 {
     unsigned char h[PCX_HEADER];
     if (std::fread(h, 1, PCX_HEADER, f) != PCX_HEADER)
     {
         std::fprintf(stderr, "tilecast: %s: shorter than the 128-byte PCX header\n", name);
-        return;
+        return true;
     }
     if (h[0] != 10)
     {
         std::fprintf(stderr, "tilecast: %s: not a PCX file (first byte %d, not 10)\n", name, h[0]);
-        return;
+        return true;
     }
     int width = word(h, 8) - word(h, 4) + 1;
     int height = word(h, 10) - word(h, 6) + 1;
@@ -75,7 +76,9 @@ void checkheader(std::FILE* f, const char* name)
                      "tilecast: %s: not a 64x64 8-bit single-plane run-length PCX (header: "
                      "%dx%d, %d bits, %d planes, %d bytes a line, encoding %d)\n",
                      name, width, height, bits, planes, line, h[2]);
+        return true;
     }
+    return false;
 }
 } // namespace
 
@@ -102,7 +105,7 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
         std::fclose(f);
         return nullptr;
     }
-    checkheader(f, text(name));
+    bool warned = checkheader(f, text(name));
     std::fseek(f, PCX_HEADER, SEEK_SET);
 
     // Past the end every read gives EOF, which as a byte is 255: a count byte
@@ -139,7 +142,7 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
         }
     }
     std::fclose(f);
-    if (ended >= 0)
+    if (ended >= 0 && !warned)
     {
         std::fprintf(stderr, "tilecast: %s: image data ends after %d of 4096 texels\n", text(name),
                      ended);
