@@ -176,7 +176,8 @@ std::int16_t m_SetPaletteFile(const unsigned char* name)
     for (int i = 0; i < 256; i++)
     {
         v_SetPalette(static_cast<std::int16_t>(i), static_cast<std::int16_t>(p[3 * i]),
-                     static_cast<std::int16_t>(p[3 * i + 1]), static_cast<std::int16_t>(p[3 * i + 2]));
+                     static_cast<std::int16_t>(p[3 * i + 1]),
+                     static_cast<std::int16_t>(p[3 * i + 2]));
     }
     std::fclose(f);
     return 0;

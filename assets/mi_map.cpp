@@ -141,8 +141,8 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     in.skipspace();
     if (cx > MAP_SIDE || cy > MAP_SIDE)
     {
-        std::fprintf(stderr, "tilecast: %s: grid of %ld x %ld is larger than 64 x 64\n",
-                     text(name), cx, cy);
+        std::fprintf(stderr, "tilecast: %s: grid of %ld x %ld is larger than 64 x 64\n", text(name),
+                     cx, cy);
         std::fclose(f);
         return 3;
     }

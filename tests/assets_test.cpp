@@ -106,7 +106,7 @@ std::string bytes(std::initializer_list<int> list)
 // folder, so the files are named as the program names them.
 class Assets : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         old = fs::current_path();
@@ -163,8 +163,18 @@ TEST_F(Assets, GridFiles)
          {{4032, -5}, {4033, -32768}, {4034, 32767}, {4035, 3}},
          "",
          ""},
-        {"width 65", "65 10\n" + repeat("1 ", 650), 3, {}, "", "grid of 65 x 10 is larger than 64 x 64\n"},
-        {"height 65", "1 65\n" + repeat("1\n", 65), 3, {}, "", "grid of 1 x 65 is larger than 64 x 64\n"},
+        {"width 65",
+         "65 10\n" + repeat("1 ", 650),
+         3,
+         {},
+         "",
+         "grid of 65 x 10 is larger than 64 x 64\n"},
+        {"height 65",
+         "1 65\n" + repeat("1\n", 65),
+         3,
+         {},
+         "",
+         "grid of 1 x 65 is larger than 64 x 64\n"},
         {"3x3 with 7 values",
          "3 3\n1 2 3\n4 5 6\n7\n",
          0,
@@ -178,7 +188,12 @@ TEST_F(Assets, GridFiles)
          {{4032, 1}},
          "",
          "value 2 of 4 is not a number\n"},
-        {"a sign alone is not a number", "3 1\n1 - 3\n", 0, {{4032, 1}}, "", "value 2 of 3 is not a number\n"},
+        {"a sign alone is not a number",
+         "3 1\n1 - 3\n",
+         0,
+         {{4032, 1}},
+         "",
+         "value 2 of 3 is not a number\n"},
         {"values beyond 16 bits are left out",
          "4 1\n40000 -32769 99999999999999999999999 9\n",
          0,
@@ -187,7 +202,12 @@ TEST_F(Assets, GridFiles)
          "value 1 of 4 is outside -32768..32767\n"},
         {"width 0", "0 5\n1 2 3\n", 0, {}, "", ""},
         {"negative height", "3 -2\n1 2 3\n", 0, {}, "", ""},
-        {"header not two integers", "wall\n1 2\n", 2, {}, "", "header is not two integers (width height)\n"},
+        {"header not two integers",
+         "wall\n1 2\n",
+         2,
+         {},
+         "",
+         "header is not two integers (width height)\n"},
         {"header of one integer", "5", 2, {}, "", "header is not two integers (width height)\n"},
         {"empty file", "", 2, {}, "", "header is not two integers (width height)\n"},
     };
@@ -280,7 +300,8 @@ TEST_F(Assets, MissingGridFile)
     o = capture([&] { table = m_InitMap(N("floor.map")); });
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(o.err, "tilecast: floor.map: cannot open: No such file or directory\n");
-    EXPECT_EQ(std::vector<std::int16_t>(table, table + MAP_CELLS), std::vector<std::int16_t>(MAP_CELLS, 0));
+    EXPECT_EQ(std::vector<std::int16_t>(table, table + MAP_CELLS),
+              std::vector<std::int16_t>(MAP_CELLS, 0));
     m_CloseMap(table);
     m_CloseMap(nullptr);
 }
@@ -293,7 +314,8 @@ TEST_F(Assets, TooLargeGridLeavesTheClearedTable)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "tilecast: cell.map: grid of 65 x 10 is larger than 64 x 64\n");
-    EXPECT_EQ(std::vector<std::int16_t>(table, table + MAP_CELLS), std::vector<std::int16_t>(MAP_CELLS, 0));
+    EXPECT_EQ(std::vector<std::int16_t>(table, table + MAP_CELLS),
+              std::vector<std::int16_t>(MAP_CELLS, 0));
     m_CloseMap(table);
 }
 
@@ -341,27 +363,20 @@ TEST_F(Assets, PcxDecoding)
         std::vector<unsigned char> image;
         std::string err; // after "tilecast: t.pcx: "
     } cases[] = {
-        {"FF 07 C1 07 is 64 texels of 7",
-         bytes({0xFF, 7, 0xC1, 7}) + repeat(bytes({0xFF, 3}), 64),
-         runs({{64, 7}, {4032, 3}}),
-         ""},
+        {"FF 07 C1 07 is 64 texels of 7", bytes({0xFF, 7, 0xC1, 7}) + repeat(bytes({0xFF, 3}), 64),
+         runs({{64, 7}, {4032, 3}}), ""},
         {"C0 stores nothing and swallows the next byte",
          bytes({0xC0, 9, 5, 0xC1, 200}) + repeat(bytes({0xFF, 3}), 65),
-         runs({{1, 5}, {1, 200}, {4094, 3}}),
-         ""},
+         runs({{1, 5}, {1, 200}, {4094, 3}}), ""},
         {"a run past texel 4096 is cut there",
-         repeat(bytes({0xFF, 1}), 65) + bytes({0xC5, 2, 0xFF, 0xFF}),
-         runs({{4095, 1}, {1, 2}}),
+         repeat(bytes({0xFF, 1}), 65) + bytes({0xC5, 2, 0xFF, 0xFF}), runs({{4095, 1}, {1, 2}}),
          ""},
-        {"data end after 1200 texels",
-         std::string(1200, '\x05'),
-         runs({{1200, 5}, {2896, 255}}),
+        {"data end after 1200 texels", std::string(1200, '\x05'), runs({{1200, 5}, {2896, 255}}),
          "image data ends after 1200 of 4096 texels\n"},
-        {"data end inside a run",
-         std::string(10, '\x05') + bytes({0xC3}),
-         runs({{10, 5}, {4086, 255}}),
-         "image data ends after 10 of 4096 texels\n"},
-        {"a 128-byte file is all 255", "", runs({{4096, 255}}), "image data ends after 0 of 4096 texels\n"},
+        {"data end inside a run", std::string(10, '\x05') + bytes({0xC3}),
+         runs({{10, 5}, {4086, 255}}), "image data ends after 10 of 4096 texels\n"},
+        {"a 128-byte file is all 255", "", runs({{4096, 255}}),
+         "image data ends after 0 of 4096 texels\n"},
     };
     for (const Case& c : cases)
     {
@@ -387,12 +402,15 @@ TEST_F(Assets, PcxHeaderIsOnlyWarnedAbout)
         std::string err;
     } cases[] = {
         {"32x32", pcxheader(32, 32, 8, 1, 32) + data, image,
-         "not a 64x64 8-bit single-plane run-length PCX (header: 32x32, 8 bits, 1 planes, 32 bytes a line, "
+         "not a 64x64 8-bit single-plane run-length PCX (header: 32x32, 8 bits, 1 planes, 32 bytes "
+         "a line, "
          "encoding 1)\n"},
         {"three planes", pcxheader(64, 64, 8, 3, 64) + data, image,
-         "not a 64x64 8-bit single-plane run-length PCX (header: 64x64, 8 bits, 3 planes, 64 bytes a line, "
+         "not a 64x64 8-bit single-plane run-length PCX (header: 64x64, 8 bits, 3 planes, 64 bytes "
+         "a line, "
          "encoding 1)\n"},
-        {"not a PCX", std::string(128, 'x') + data, image, "not a PCX file (first byte 120, not 10)\n"},
+        {"not a PCX", std::string(128, 'x') + data, image,
+         "not a PCX file (first byte 120, not 10)\n"},
         // One line per file: the header is the first thing wrong.
         {"shorter than a header", bytes({10, 5, 1, 8}), runs({{4096, 255}}),
          "shorter than the 128-byte PCX header\n"},
@@ -567,8 +585,10 @@ assert im.mode == 'P' and im.size == (64, 64), (im.mode, im.size)
 open(sys.argv[1] + '.idx', 'wb').write(bytes(im.getdata()))
 open(sys.argv[1] + '.pal', 'wb').write(bytes(im.getpalette()[:768]).ljust(768, b'\0'))
 )");
-    ASSERT_TRUE(run("/usr/bin/python3 make.py")) << "Pillow (python3-pil for /usr/bin/python3) is needed";
-    ASSERT_TRUE(run("/usr/bin/convert source.png -resize 64x64! -colors 256 -depth 8 -type Palette magick.pcx"));
+    ASSERT_TRUE(run("/usr/bin/python3 make.py"))
+        << "Pillow (python3-pil for /usr/bin/python3) is needed";
+    ASSERT_TRUE(run("/usr/bin/convert source.png -resize 64x64! -colors 256 -depth 8 -type Palette "
+                    "magick.pcx"));
     for (const char* name : {"pillow.pcx", "magick.pcx"})
     {
         SCOPED_TRACE(name);
@@ -613,6 +633,8 @@ open(sys.argv[1] + '.pal', 'wb').write(bytes(im.getpalette()[:768]).ljust(768, b
     ASSERT_TRUE(run("/usr/bin/convert source.png -resize 64x64! truecolour.pcx"));
     Loaded l = loadpcx("truecolour.pcx");
     EXPECT_EQ(l.image.size(), std::size_t(TEXTURE_BYTES));
-    EXPECT_EQ(l.o.err.rfind("tilecast: truecolour.pcx: not a 64x64 8-bit single-plane run-length PCX", 0), 0u)
+    EXPECT_EQ(
+        l.o.err.rfind("tilecast: truecolour.pcx: not a 64x64 8-bit single-plane run-length PCX", 0),
+        0u)
         << l.o.err;
 }
