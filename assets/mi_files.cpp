@@ -47,7 +47,7 @@ int word(const unsigned char* h, int at)
     return h[at] | (h[at + 1] << 8);
 }
 
-// The decoder never reads the header: it takes the data as one plane of one
+// The decoder takes no figure from the header: it reads the data as one plane of one
 // byte per texel, 64 to a row, nothing between rows. Say so when the header
 // tells of another kind of picture, since the texture will come out scrambled.
 // True when a line was written.
