@@ -2,12 +2,10 @@
 
 #include "app/gl_var.h"
 #include "platform/pf_headless.h"
-#include "render/re_rcast.h"
 #include "render/re_sprte.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace
@@ -50,12 +48,6 @@ void setSprites(const std::vector<str_Sprite>& s)
     SpriteN = static_cast<std::int16_t>(s.size());
 }
 
-// The axis angles need the real angle functions.
-bool haveAngles()
-{
-    return std::fabs(r_cos(3840) + 1.0) < 1e-9;
-}
-
 class Sprites : public ::testing::Test
 {
   protected:
@@ -87,10 +79,6 @@ TEST_F(Sprites, ViewListFarthestFirst)
 
 TEST_F(Sprites, BehindTheViewer)
 {
-    if (!haveAngles())
-    {
-        GTEST_SKIP() << "r_cos/r_sin are still stubs in this build";
-    }
     SSlice[0] = {1, 2, 3};
     r_SpriteRender(0, 4000, 3840);
     EXPECT_EQ(SpriteActN, 0);
@@ -99,10 +87,6 @@ TEST_F(Sprites, BehindTheViewer)
 
 TEST_F(Sprites, TurnedViewer)
 {
-    if (!haveAngles())
-    {
-        GTEST_SKIP() << "r_cos/r_sin are still stubs in this build";
-    }
     // Facing +y, the right of the view is +x (angle - 90 degrees).
     setSprites({{150, 200, 4}, {0, 100, 5}});
     r_SpriteRender(100, 0, 1920);
