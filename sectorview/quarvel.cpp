@@ -32,11 +32,11 @@ namespace
 // edges are x = +-tanalpha*y. Held as a 32-bit float on purpose; the crossing
 // arithmetic below is float as well.
 constexpr float tanalpha = 0.8163265f;
-constexpr std::int32_t PROJ = 196;      // column offset = x*196/depth
-constexpr std::int32_t HEIGHT = 80536;  // half-height = 80536/depth
-constexpr std::int16_t MAXNEST = 20;    // levels that draw; the next one warns
+constexpr std::int32_t PROJ = 196;     // column offset = x*196/depth
+constexpr std::int32_t HEIGHT = 80536; // half-height = 80536/depth
+constexpr std::int16_t MAXNEST = 20;   // levels that draw; the next one warns
 constexpr int KEY_ESC = 27;
-constexpr double PI = 3.1415;           // the viewer's own pi, not the full one
+constexpr double PI = 3.1415; // the viewer's own pi, not the full one
 
 // Nesting counter of Cast2, 0 at program start. After an ESC at the warning
 // it goes negative and each call only raises it until it is back.
@@ -46,9 +46,8 @@ std::int16_t reentrance = 0;
 
 std::int32_t sat32(std::int64_t v)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int16_t sat16(std::int64_t v)
@@ -366,10 +365,9 @@ std::int16_t le16(const std::uint8_t* p)
 
 std::int32_t le32(const std::uint8_t* p)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                     (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 void decodesector(const std::uint8_t* p, sectortype& s)
@@ -453,8 +451,8 @@ void checkcount(std::FILE* f, std::int16_t n, const char* what)
     }
     if (n > 1024)
     {
-        std::snprintf(msg, sizeof msg, "%s: %d %s, more than the 1024 this viewer holds\n",
-                      MAPFILE, n, what);
+        std::snprintf(msg, sizeof msg, "%s: %d %s, more than the 1024 this viewer holds\n", MAPFILE,
+                      n, what);
         giveup(f, msg);
     }
 }

@@ -211,7 +211,8 @@ fs::path fixture(const char* name)
 {
     // The fixtures sit beside the source tree's parent; a worktree one
     // level deeper finds them one level further up.
-    for (fs::path dir : {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
+    for (fs::path dir :
+         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
     {
         fs::path p = dir / "buildmaps" / name;
         if (fs::exists(p))
@@ -381,33 +382,41 @@ TEST(Records, LayoutOfTheFile)
     EXPECT_EQ(sizeof(sectortype), 40u);
     EXPECT_EQ(sizeof(wall), 32768u);
     EXPECT_EQ(sizeof(sector), 40960u);
-    const std::size_t w[] = {offsetof(walltype, x),          offsetof(walltype, y),
-                             offsetof(walltype, point2),     offsetof(walltype, nextwall),
-                             offsetof(walltype, nextsector), offsetof(walltype, cstat),
-                             offsetof(walltype, picnum),     offsetof(walltype, overpicnum),
-                             offsetof(walltype, shade),      offsetof(walltype, pal),
-                             offsetof(walltype, xrepeat),    offsetof(walltype, yrepeat),
-                             offsetof(walltype, xpanning),   offsetof(walltype, ypanning),
-                             offsetof(walltype, lotag),      offsetof(walltype, hitag),
-                             offsetof(walltype, extra)};
+    const std::size_t w[] = {
+        offsetof(walltype, x),        offsetof(walltype, y),          offsetof(walltype, point2),
+        offsetof(walltype, nextwall), offsetof(walltype, nextsector), offsetof(walltype, cstat),
+        offsetof(walltype, picnum),   offsetof(walltype, overpicnum), offsetof(walltype, shade),
+        offsetof(walltype, pal),      offsetof(walltype, xrepeat),    offsetof(walltype, yrepeat),
+        offsetof(walltype, xpanning), offsetof(walltype, ypanning),   offsetof(walltype, lotag),
+        offsetof(walltype, hitag),    offsetof(walltype, extra)};
     const std::size_t wexp[] = {0, 4, 8, 10, 12, 14, 16, 18, 20, 21, 22, 23, 24, 25, 26, 28, 30};
     for (std::size_t k = 0; k < std::size(w); k++)
     {
         EXPECT_EQ(w[k], wexp[k]) << "wall field " << k;
     }
-    const std::size_t s[] = {
-        offsetof(sectortype, wallptr),         offsetof(sectortype, wallnum),
-        offsetof(sectortype, ceilingz),        offsetof(sectortype, floorz),
-        offsetof(sectortype, ceilingstat),     offsetof(sectortype, floorstat),
-        offsetof(sectortype, ceilingpicnum),   offsetof(sectortype, ceilingheinum),
-        offsetof(sectortype, ceilingshade),    offsetof(sectortype, ceilingpal),
-        offsetof(sectortype, ceilingxpanning), offsetof(sectortype, ceilingypanning),
-        offsetof(sectortype, floorpicnum),     offsetof(sectortype, floorheinum),
-        offsetof(sectortype, floorshade),      offsetof(sectortype, floorpal),
-        offsetof(sectortype, floorxpanning),   offsetof(sectortype, floorypanning),
-        offsetof(sectortype, visibility),      offsetof(sectortype, filler),
-        offsetof(sectortype, lotag),           offsetof(sectortype, hitag),
-        offsetof(sectortype, extra)};
+    const std::size_t s[] = {offsetof(sectortype, wallptr),
+                             offsetof(sectortype, wallnum),
+                             offsetof(sectortype, ceilingz),
+                             offsetof(sectortype, floorz),
+                             offsetof(sectortype, ceilingstat),
+                             offsetof(sectortype, floorstat),
+                             offsetof(sectortype, ceilingpicnum),
+                             offsetof(sectortype, ceilingheinum),
+                             offsetof(sectortype, ceilingshade),
+                             offsetof(sectortype, ceilingpal),
+                             offsetof(sectortype, ceilingxpanning),
+                             offsetof(sectortype, ceilingypanning),
+                             offsetof(sectortype, floorpicnum),
+                             offsetof(sectortype, floorheinum),
+                             offsetof(sectortype, floorshade),
+                             offsetof(sectortype, floorpal),
+                             offsetof(sectortype, floorxpanning),
+                             offsetof(sectortype, floorypanning),
+                             offsetof(sectortype, visibility),
+                             offsetof(sectortype, filler),
+                             offsetof(sectortype, lotag),
+                             offsetof(sectortype, hitag),
+                             offsetof(sectortype, extra)};
     const std::size_t sexp[] = {0,  2,  4,  8,  12, 14, 16, 18, 20, 21, 22, 23,
                                 24, 26, 28, 29, 30, 31, 32, 33, 34, 36, 38};
     for (std::size_t k = 0; k < std::size(s); k++)
@@ -438,8 +447,8 @@ TEST(FGraphic, PixelsStayOnTheSurface)
     // Off the surface nothing is written and reads give 0, also where the
     // byte offset would still fall inside the 64,000 (a column past 319).
     std::memset(pf_vram, 0x55, sizeof pf_vram);
-    const std::int16_t off[][2] = {{-1, 0}, {320, 0}, {0, -1}, {0, 200}, {400, 3}, {32767, 32767},
-                                   {-32768, -32768}};
+    const std::int16_t off[][2] = {{-1, 0},  {320, 0},       {0, -1},         {0, 200},
+                                   {400, 3}, {32767, 32767}, {-32768, -32768}};
     for (auto& p : off)
     {
         PutPixel(p[0], p[1], 9);
@@ -500,11 +509,19 @@ TEST(Projection, Figures)
         std::int32_t x, y;
         int pos, tam;
     } cases[] = {
-        {0, 1000, 0, 80},    {816, 1000, 159, 80}, {817, 1000, 160, 80}, {-817, 1000, -160, 80},
-        {0, 805, 0, 100},    {0, 806, 0, 99},      {2000, 2000, 196, 40},
+        {0, 1000, 0, 80},
+        {816, 1000, 159, 80},
+        {817, 1000, 160, 80},
+        {-817, 1000, -160, 80},
+        {0, 805, 0, 100},
+        {0, 806, 0, 99},
+        {2000, 2000, 196, 40},
         // Very near points: quotients beyond 16 bits stop at its ends.
-        {0, 1, 0, 32767},    {0, 2, 0, 32767},     {0, 3, 0, 26845},
-        {1000, 1, 32767, 32767}, {-1000, 1, -32768, 32767},
+        {0, 1, 0, 32767},
+        {0, 2, 0, 32767},
+        {0, 3, 0, 26845},
+        {1000, 1, 32767, 32767},
+        {-1000, 1, -32768, 32767},
         // A 32-bit product would overflow here; the quotient is still exact.
         {20000000, 1000000, 3920, 0},
     };
@@ -533,33 +550,60 @@ TEST(Clip, Figures)
     struct Case
     {
         const char* what;
-        q_End e1, e2;     // before
-        q_End r1, r2;     // after
+        q_End e1, e2; // before
+        q_End r1, r2; // after
     } cases[] = {
-        {"end 1 clipped to the right edge", {2000, 2000, 196, 40}, {0, 1000, 0, 80},
-         {1378, 1689, 159, 47}, {0, 1000, 0, 80}},
-        {"end 2 clipped to the left edge", {0, 1000, 0, 80}, {-2000, 2000, -196, 40},
-         {0, 1000, 0, 80}, {-1378, 1689, -160, 47}},
-        {"lateral 816 stays", {816, 1000, 159, 80}, {0, 1000, 0, 80}, {816, 1000, 159, 80},
+        {"end 1 clipped to the right edge",
+         {2000, 2000, 196, 40},
+         {0, 1000, 0, 80},
+         {1378, 1689, 159, 47},
+         {0, 1000, 0, 80}},
+        {"end 2 clipped to the left edge",
+         {0, 1000, 0, 80},
+         {-2000, 2000, -196, 40},
+         {0, 1000, 0, 80},
+         {-1378, 1689, -160, 47}},
+        {"lateral 816 stays",
+         {816, 1000, 159, 80},
+         {0, 1000, 0, 80},
+         {816, 1000, 159, 80},
          {0, 1000, 0, 80}},
         // Equal depths: the crossing lies on the edge, no division by dydx.
-        {"lateral 817 clipped back to 816", {817, 1000, 160, 80}, {0, 1000, 0, 80},
-         {816, 1000, 159, 80}, {0, 1000, 0, 80}},
-        {"level wall clipped at both ends", {2000, 1000, 392, 80}, {-2000, 1000, -392, 80},
-         {816, 1000, 159, 80}, {-816, 1000, -160, 80}},
+        {"lateral 817 clipped back to 816",
+         {817, 1000, 160, 80},
+         {0, 1000, 0, 80},
+         {816, 1000, 159, 80},
+         {0, 1000, 0, 80}},
+        {"level wall clipped at both ends",
+         {2000, 1000, 392, 80},
+         {-2000, 1000, -392, 80},
+         {816, 1000, 159, 80},
+         {-816, 1000, -160, 80}},
         // End 1 exactly at -160 is clipped (against the right edge, which
         // this wall never reaches); end 2 exactly at -160 is kept.
         // End 2 is then clipped from the unusable end 1 and is lost as well.
-        {"end 1 at -160", {-817, 1000, -160, 80}, {-2000, 1000, -392, 80}, {-817, -1, -160, 1},
+        {"end 1 at -160",
+         {-817, 1000, -160, 80},
+         {-2000, 1000, -392, 80},
+         {-817, -1, -160, 1},
          {-2000, -1, 160, 1}},
-        {"end 2 at -160", {0, 1000, 0, 80}, {-817, 1000, -160, 80}, {0, 1000, 0, 80},
+        {"end 2 at -160",
+         {0, 1000, 0, 80},
+         {-817, 1000, -160, 80},
+         {0, 1000, 0, 80},
          {-817, 1000, -160, 80}},
         // A wall through the viewpoint along the view direction: end 1 lands
         // at depth 0, which has no half-height: unusable, no division.
-        {"depth 0 on the edge", {0, -500, 0, 0}, {0, 500, 0, 161}, {0, -1, -160, 1},
+        {"depth 0 on the edge",
+         {0, -500, 0, 0},
+         {0, 500, 0, 161},
+         {0, -1, -160, 1},
          {0, 500, 0, 161}},
         // End 1 behind, the right-edge crossing is not on the wall.
-        {"crossing off the wall", {-100, -100, 0, 0}, {-300, 500, -117, 161}, {-100, -1, -160, 1},
+        {"crossing off the wall",
+         {-100, -100, 0, 0},
+         {-300, 500, -117, 161},
+         {-100, -1, -160, 1},
          {-300, 500, -117, 161}},
     };
     for (const Case& c : cases)
@@ -616,9 +660,9 @@ TEST(Cast, SolidWallColumnsAndHeights)
 TEST(Cast, BackFacesAndSingleColumnsAreNotDrawn)
 {
     const std::pair<Pt, Pt> walls[] = {
-        {{0, 1000, 7}, {2000, 2000, 0}},  // the back of the wall above
-        {{-600, 805, 7}, {600, 805, 0}},  // left to right
-        {{1, 1000, 7}, {0, 1000, 0}},     // one column: Pos2 == Pos1
+        {{0, 1000, 7}, {2000, 2000, 0}},     // the back of the wall above
+        {{-600, 805, 7}, {600, 805, 0}},     // left to right
+        {{1, 1000, 7}, {0, 1000, 0}},        // one column: Pos2 == Pos1
         {{500, -1000, 7}, {-500, -1000, 0}}, // behind the viewer
     };
     for (const auto& [a, b] : walls)
@@ -633,9 +677,9 @@ TEST(Cast, VeryNearWallsStayOnScreenAndEnd)
     // Depths 1..4: half-heights beyond 16 bits (or their doubles beyond 16
     // bits) still fill whole columns, and the casts end.
     const std::pair<Pt, Pt> walls[] = {
-        {{3, 1, 7}, {-3, 1, 0}},       {{10, 2, 7}, {-10, 2, 0}},  {{5, 3, 7}, {-5, 3, 0}},
-        {{5, 4, 7}, {-5, 4, 0}},       {{4000, 1, 7}, {-4000, 1, 0}},
-        {{1, 1, 7}, {-4000, 4000, 0}}, {{4000, 4000, 7}, {-1, 1, 0}},
+        {{3, 1, 7}, {-3, 1, 0}},       {{10, 2, 7}, {-10, 2, 0}},     {{5, 3, 7}, {-5, 3, 0}},
+        {{5, 4, 7}, {-5, 4, 0}},       {{4000, 1, 7}, {-4000, 1, 0}}, {{1, 1, 7}, {-4000, 4000, 0}},
+        {{4000, 4000, 7}, {-1, 1, 0}},
     };
     for (const auto& [a, b] : walls)
     {
@@ -657,7 +701,11 @@ namespace
 Map tworooms()
 {
     return build({
-        {{1000, 2000, 4}, {500, 2000, 0}, {-500, 2000, 4}, {-1000, 2000, 5}, {-1000, 0, 6},
+        {{1000, 2000, 4},
+         {500, 2000, 0},
+         {-500, 2000, 4},
+         {-1000, 2000, 5},
+         {-1000, 0, 6},
          {1000, 0, 5}},
         {{500, 4000, 9}, {-500, 4000, 10}, {-500, 2000, 0}, {500, 2000, 10}},
     });
@@ -691,8 +739,8 @@ TEST(Cast, IndicesOutsideTheMapAreSkipped)
     struct Case
     {
         const char* what;
-        int walli;     // which wall of tworooms to spoil
-        int field;     // 0 point2, 1 nextwall, 2 nextsector
+        int walli; // which wall of tworooms to spoil
+        int field; // 0 point2, 1 nextwall, 2 nextsector
         int value;
         bool portaldrawn; // whether the far room still shows
     } cases[] = {
@@ -710,8 +758,9 @@ TEST(Cast, IndicesOutsideTheMapAreSkipped)
     {
         Map m = tworooms();
         walltype& w = m.walls[c.walli];
-        (c.field == 0 ? w.point2 : c.field == 1 ? w.nextwall : w.nextsector) =
-            static_cast<std::int16_t>(c.value);
+        (c.field == 0   ? w.point2
+         : c.field == 1 ? w.nextwall
+                        : w.nextsector) = static_cast<std::int16_t>(c.value);
         install(m);
         frame(0, 0, 500, 0.0);
         EXPECT_TRUE(anycolour(4)) << c.what; // the near room's far wall still drawn
@@ -749,8 +798,8 @@ Map corridor()
     for (int k = 0; k < 21; k++)
     {
         std::int32_t y0 = k * 1000, y1 = (k + 1) * 1000;
-        rooms.push_back({{1000, y1, k == 20 ? 14 : 0}, {-1000, y1, 4}, {-1000, y0, 0},
-                         {1000, y0, 4}});
+        rooms.push_back(
+            {{1000, y1, k == 20 ? 14 : 0}, {-1000, y1, 4}, {-1000, y0, 0}, {1000, y0, 4}});
     }
     return build(rooms);
 }
@@ -823,13 +872,13 @@ TEST(Viewer, StartAdjustmentAndHeadingRange)
         int lastang; // heading of the last frame drawn
     } cases[] = {
         {0, {}, 1263},
-        {1000, {}, 2263},            // the first frame is not reduced
+        {1000, {}, 2263}, // the first frame is not reduced
         {1000, {'x'}, 215},
-        {777, {'4'}, 22},            // 2040 + 30 = 2070 -> 22
-        {-1253, {'6'}, 2028},        // 10 - 30 = -20 -> 2028
-        {755, {'4'}, 2048},          // 2018 + 30 = 2048 stays
-        {755, {'4', '4'}, 30},       // 2078 -> 30
-        {-1263, {0, 52, 0, 54}, 0},  // scan codes 52 and 54 turn like '4' and '6'
+        {777, {'4'}, 22},           // 2040 + 30 = 2070 -> 22
+        {-1253, {'6'}, 2028},       // 10 - 30 = -20 -> 2028
+        {755, {'4'}, 2048},         // 2018 + 30 = 2048 stays
+        {755, {'4', '4'}, 30},      // 2078 -> 30
+        {-1263, {0, 52, 0, 54}, 0}, // scan codes 52 and 54 turn like '4' and '6'
     };
     for (const Case& c : cases)
     {
@@ -1075,15 +1124,15 @@ TEST(Refusal, CountsStartSectorAndLength)
     const std::vector<std::uint8_t> good = encode(tworooms(), Header{});
     // Offsets: sector count at 20, wall count at 22 + 2*40 = 102, walls end
     // at 104 + 10*32 = 424 (the sprite count after them is not read).
-    auto with16 = [&](std::size_t at, int v) {
+    auto with16 = [&](std::size_t at, int v)
+    {
         std::vector<std::uint8_t> b = good;
         b[at] = static_cast<std::uint8_t>(v & 0xFF);
         b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
         return b;
     };
-    auto cut = [&](std::size_t n) {
-        return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(n));
-    };
+    auto cut = [&](std::size_t n)
+    { return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
     struct Case
     {
         std::vector<std::uint8_t> bytes;

@@ -134,7 +134,8 @@ bool overlaps(const Point& p, const Point& q, const Point& a, const Point& b)
         return false;
     }
     // Project on the edge's direction.
-    auto along = [&](const Point& r) {
+    auto along = [&](const Point& r)
+    {
         return static_cast<std::int64_t>(r.x - p.x) * (q.x - p.x) +
                static_cast<std::int64_t>(r.y - p.y) * (q.y - p.y);
     };
@@ -187,8 +188,8 @@ bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
         for (std::size_t i = 0; i < n; i++)
         {
             int w = static_cast<int>(walls.size());
-            walls.push_back(Wall{s.pts[i].x, s.pts[i].y,
-                                 i + 1 < n ? w + 1 : first.back(), -1, -1, s.pts[i].colour});
+            walls.push_back(Wall{s.pts[i].x, s.pts[i].y, i + 1 < n ? w + 1 : first.back(), -1, -1,
+                                 s.pts[i].colour});
         }
     }
     first.push_back(static_cast<int>(walls.size()));
@@ -289,24 +290,24 @@ std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& wall
         put16(out, first[s + 1] - first[s]); // wallnum
         put32(out, CEILINGZ);
         put32(out, FLOORZ);
-        put16(out, 0); // ceilingstat
-        put16(out, 0); // floorstat
-        put16(out, 0); // ceilingpicnum
-        put16(out, 0); // ceilingheinum
-        put8(out, 0);  // ceilingshade
-        put8(out, 0);  // ceilingpal
-        put8(out, 0);  // ceilingxpanning
-        put8(out, 0);  // ceilingypanning
-        put16(out, 0); // floorpicnum
-        put16(out, 0); // floorheinum
-        put8(out, 0);  // floorshade
-        put8(out, 0);  // floorpal
-        put8(out, 0);  // floorxpanning
-        put8(out, 0);  // floorypanning
-        put8(out, 0);  // visibility
-        put8(out, 0);  // filler
-        put16(out, 0); // lotag
-        put16(out, 0); // hitag
+        put16(out, 0);  // ceilingstat
+        put16(out, 0);  // floorstat
+        put16(out, 0);  // ceilingpicnum
+        put16(out, 0);  // ceilingheinum
+        put8(out, 0);   // ceilingshade
+        put8(out, 0);   // ceilingpal
+        put8(out, 0);   // ceilingxpanning
+        put8(out, 0);   // ceilingypanning
+        put16(out, 0);  // floorpicnum
+        put16(out, 0);  // floorheinum
+        put8(out, 0);   // floorshade
+        put8(out, 0);   // floorpal
+        put8(out, 0);   // floorxpanning
+        put8(out, 0);   // floorypanning
+        put8(out, 0);   // visibility
+        put8(out, 0);   // filler
+        put16(out, 0);  // lotag
+        put16(out, 0);  // hitag
         put16(out, -1); // extra: none
     }
     put16(out, static_cast<int>(walls.size()));
@@ -322,10 +323,10 @@ std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& wall
         put16(out, 0); // overpicnum
         put8(out, 0);  // shade
         put8(out, w.pal);
-        put8(out, 8); // xrepeat
-        put8(out, 8); // yrepeat
-        put8(out, 0); // xpanning
-        put8(out, 0); // ypanning
+        put8(out, 8);   // xrepeat
+        put8(out, 8);   // yrepeat
+        put8(out, 0);   // xpanning
+        put8(out, 0);   // ypanning
         put16(out, 0);  // lotag
         put16(out, 0);  // hitag
         put16(out, -1); // extra: none
