@@ -27,13 +27,13 @@ constexpr int BORDER = 5;
 
 // Texture slots of the fixtures. Texel values stay clear of the key colour 15
 // except where a texture has holes on purpose.
-constexpr int ROWTEX = 1;   // 16 + row
-constexpr int COLTEX = 2;   // 16 + column
-constexpr int KEYTEX = 3;   // holes on even rows, 150 + row / 2 elsewhere
-constexpr int SPRTEX = 4;   // holes on rows 0, 3, 6 ..., 80 + column / 2 elsewhere
-constexpr int BORDTEX = 5;  // 200 + (row & 31)
-constexpr int SPRTEX2 = 6;  // holes on rows 1, 4, 7 ..., 160 + column / 2 elsewhere
-constexpr int EMPTY = 40;   // never filled
+constexpr int ROWTEX = 1;  // 16 + row
+constexpr int COLTEX = 2;  // 16 + column
+constexpr int KEYTEX = 3;  // holes on even rows, 150 + row / 2 elsewhere
+constexpr int SPRTEX = 4;  // holes on rows 0, 3, 6 ..., 80 + column / 2 elsewhere
+constexpr int BORDTEX = 5; // 200 + (row & 31)
+constexpr int SPRTEX2 = 6; // holes on rows 1, 4, 7 ..., 160 + column / 2 elsewhere
+constexpr int EMPTY = 40;  // never filled
 
 int texel(int slot, int r, int c)
 {
@@ -192,8 +192,14 @@ TEST(Angles, AtanTruncatesTowardZero)
         double tan;
         int angle;
     } cases[] = {
-        {159 / 256.0, 679}, {-160 / 256.0, -682}, {1 / 256.0, 4}, {-1 / 256.0, -4}, {0.0, 0},
-        {1.0, 960},         {1e10, 1920},         {-1e10, -1920},
+        {159 / 256.0, 679},
+        {-160 / 256.0, -682},
+        {1 / 256.0, 4},
+        {-1 / 256.0, -4},
+        {0.0, 0},
+        {1.0, 960},
+        {1e10, 1920},
+        {-1e10, -1920},
         // The ends of the double range stay within a quarter turn.
         {std::numeric_limits<double>::infinity(), 1920},
         {-std::numeric_limits<double>::max(), -1920},
@@ -323,7 +329,11 @@ TEST_F(Render, RaysOutsideTheGridRecordNothing)
     struct Case
     {
         std::int16_t x, y, angle;
-    } cases[] = {{-100, 2048, 0}, {-100, 2048, 3840}, {4096, 100, 0}, {2048, -1, 1920}, {32767, -32768, 960}};
+    } cases[] = {{-100, 2048, 0},
+                 {-100, 2048, 3840},
+                 {4096, 100, 0},
+                 {2048, -1, 1920},
+                 {32767, -32768, 960}};
     for (const Case& c : cases)
     {
         r_rcast_maptype1(c.x, c.y, c.angle);
@@ -564,8 +574,8 @@ TEST_F(Render, SpritesReachingOffTheLeftEdgeKeepTheirTextureColumns)
 
 TEST_F(Render, WallSpriteSeeThroughInOneColumn)
 {
-    tabL[32 * 64 + 36] = -KEYTEX;  // face at dist 240, in front of the sprite
-    tabL[32 * 64 + 37] = ROWTEX;   // solid face at dist 304, behind it
+    tabL[32 * 64 + 36] = -KEYTEX; // face at dist 240, in front of the sprite
+    tabL[32 * 64 + 37] = ROWTEX;  // solid face at dist 304, behind it
     r_rcast_maptype1(2064, 2064, 0);
     ASSERT_EQ(aux_SliceN[159], 2);
     ASSERT_EQ(slice(159, 0).dist, 240);
@@ -632,7 +642,8 @@ TEST_F(Render, WallsOffDrawsEverySpriteInFull)
     adj_drawwall = 1;
     SpriteActN = 1;
     r_rcast(2064, 2064, 0);
-    EXPECT_EQ(px(159, 100), shaded(r_LightFactorCompose(slice(159, 0).tam), 16 + 32 * (100 - slice(159, 0).y) / slice(159, 0).tam));
+    EXPECT_EQ(px(159, 100), shaded(r_LightFactorCompose(slice(159, 0).tam),
+                                   16 + 32 * (100 - slice(159, 0).y) / slice(159, 0).tam));
 }
 
 TEST_F(Render, SpritesAtTheLimitsOfTheProjection)
