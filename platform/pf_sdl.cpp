@@ -339,7 +339,8 @@ void retrace()
     using namespace std::chrono;
     constexpr long long period = 1000000000LL / 70;
     long long now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-    std::this_thread::sleep_until(steady_clock::time_point(nanoseconds((now / period + 1) * period)));
+    std::this_thread::sleep_until(
+        steady_clock::time_point(nanoseconds((now / period + 1) * period)));
 }
 
 const pf_Backend sdlbackend = {setmode, show, readkey, retrace};

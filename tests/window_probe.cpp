@@ -1,6 +1,7 @@
 // A small program on the window backend for tests/window_test.sh: shows a
 // known picture in mode 13h and prints every key code it reads, one a line,
-// until ESC. The key 's' makes it stall for three seconds, like a slow frame.
+// until ESC. The key 's' makes it stall for three seconds, like a slow frame;
+// 't' goes to text mode for three seconds and back to mode 13h with the picture.
 //   window_probe [--scale N] [--fullscreen] [--ref FILE]
 // --ref writes the picture (indices and palette) as an indexed PNG first.
 
@@ -27,7 +28,8 @@ void drawpicture()
     for (int i = 16; i < 256; i++)
     {
         pf_SetDacEntry(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>((i * 7) & 63),
-                       static_cast<std::uint8_t>((i * 13) & 63), static_cast<std::uint8_t>((i * 29) & 63));
+                       static_cast<std::uint8_t>((i * 13) & 63),
+                       static_cast<std::uint8_t>((i * 29) & 63));
     }
     // Corner colours; the test knows their 8-bit values (c<<2 | c>>4).
     pf_SetDacEntry(1, 63, 0, 0);   // top left: 255, 0, 0
@@ -97,7 +99,8 @@ int main(int argc, char** argv)
     }
     pf_SetMode(PF_MODE_13H);
     drawpicture();
-    if (!ref.empty() && !pf_WritePng8(ref, pf_vram, PF_SCREENWIDTH, PF_SCREENHEIGHT, pf_GetDac(), false, error))
+    if (!ref.empty() &&
+        !pf_WritePng8(ref, pf_vram, PF_SCREENWIDTH, PF_SCREENHEIGHT, pf_GetDac(), false, error))
     {
         std::fprintf(stderr, "window_probe: %s\n", error.c_str());
         pf_sdl_Close();
@@ -116,6 +119,13 @@ int main(int argc, char** argv)
         if (k == 's')
         {
             std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
+        if (k == 't')
+        {
+            pf_SetMode(PF_MODE_TEXT);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            pf_SetMode(PF_MODE_13H);
+            drawpicture();
         }
     }
     pf_SetMode(PF_MODE_TEXT);

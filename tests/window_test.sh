@@ -37,7 +37,7 @@ cleanup()
 {
     if [ -n "$RUNPID" ]; then kill "$RUNPID" 2> /dev/null; fi
     if [ -n "$XPID" ]; then kill "$XPID" 2> /dev/null; wait "$XPID" 2> /dev/null; fi
-    rm -rf "$WORK"
+    if [ -n "${KEEP_WORK:-}" ]; then echo "work in $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
 
@@ -71,6 +71,10 @@ if [ -z "$XPID" ]; then
     exit 1
 fi
 export SDL_VIDEODRIVER=x11
+# In a sanitizer build: the X, GL and D-Bus libraries that SDL loads keep a few
+# blocks to the end (some in drivers already unloaded, so no suppression can
+# name them); leak reports would be about them, not about this program.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # start DIR PROGRAM ARGS...: runs a window program in DIR (at most 60 s),
 # standard output to DIR/out, standard error to DIR/err; RUNPID is `timeout`'s
@@ -129,6 +133,15 @@ waitline()
     return 1
 }
 
+# --- Without an X server to talk to the backend says why in one line.
+D=$WORK/nodisplay
+mkdir -p "$D"
+DISPLAY=:9999 timeout 20 "$PROBE" > "$D/out" 2> "$D/err"
+STATUS=$?
+if [ "$STATUS" -ne 1 ] || [ "$(wc -l < "$D/err")" -ne 1 ] || ! grep -q 'cannot start SDL video' "$D/err"; then
+    fail "no X server: status $STATUS, message '$(cat "$D/err")'"
+fi
+
 # --- Run 1: picture, sizes, keys, buffer, screenshot.
 P=$WORK/probe
 start "$P" "$PROBE" --ref ref.png
@@ -152,7 +165,7 @@ xdotool windowsize "$WID" 1280 960
 xdotool windowfocus --sync "$WID"
 
 xdotool key --delay 30 Left Right Up Down l shift+l Return BackSpace Tab Home End Prior Next \
-    Insert Delete F1 F10 space F12 alt+Return alt+Return
+    Insert Delete F1 F10 space F12
 waitline "$P/out" 32 1 || fail "space did not arrive"
 expect="0 75 0 77 0 72 0 80 108 76 13 8 9 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 68 32"
 got=$(tr '\n' ' ' < "$P/out" | sed 's/ $//')
@@ -206,6 +219,28 @@ after=$(grep -c -x 75 "$P/out")
 if [ "$(grep -B1 -x 75 "$P/out" | grep -c -x 0)" -ne "$after" ]; then
     fail "a repeated Left came without its 0"
 fi
+
+# Text mode takes the window away; mode 13h brings it back with the picture.
+xdotool key t
+waitline "$P/out" 116 1 || fail "'t' did not arrive"
+hidden=0
+for _ in $(seq 25); do
+    if [ -z "$(xdotool search --onlyvisible --name '^tilecast$' 2> /dev/null)" ]; then
+        hidden=1
+        break
+    fi
+    sleep 0.1
+done
+[ $hidden -eq 1 ] || fail "the window stayed on screen in text mode"
+findwindow || fail "the window did not come back with mode 13h"
+grab "$P/ref.png" --corners --size 1280x960 || fail "picture after text mode and back"
+
+# Alt+Enter belongs to the window and gives no code. (Without a window
+# manager desktop fullscreen cannot take effect, so only that is checked, last.)
+lines=$(wc -l < "$P/out")
+xdotool key alt+Return alt+Return
+sleep 0.5
+[ "$(wc -l < "$P/out")" -eq "$lines" ] || fail "Alt+Enter was passed to the program"
 
 xdotool key Escape
 finish
