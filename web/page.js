@@ -108,6 +108,8 @@
       tc.ended = true;
       tc.status = status;
       tc.keys.length = 0;
+      view = "";
+      markview();
       document.body.classList.add("ended");
       overlay.hidden = false;
       overlay.textContent = "Ended — reload to play again" +
