@@ -161,6 +161,4 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     return true;
 }
 
-void pf_Close()
-{
-}
+void pf_Close() {}

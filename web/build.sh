@@ -27,6 +27,13 @@ DATA=$NATIVE/data
 sources=(app/*.cpp assets/*.cpp video/*.cpp render/*.cpp mapview/*.cpp sectorview/*.cpp
     platform/pf_pc.cpp platform/pf_keyscript.cpp platform/pf_args.cpp platform/pf_web.cpp)
 cflags=(-std=c++20 -O2 -Wall -Wextra -I.)
+lflags=()
+# WEB_SANITIZE=1: the same build with AddressSanitizer and UBSan in the page
+# (reports go to the browser console).
+if [ "${WEB_SANITIZE:-0}" = 1 ]; then
+    cflags+=(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    lflags+=(-fsanitize=address,undefined -sINITIAL_MEMORY=134217728)
+fi
 mkdir -p "$OBJ" "$SITE"
 objects=()
 for src in "${sources[@]}"; do
@@ -43,7 +50,7 @@ printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -n 1 sh -c \
 # used: the page is ours.
 em++ "${objects[@]}" -O2 -o "$SITE/tilecast.js" \
     -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
-    -sENVIRONMENT=web \
+    -sENVIRONMENT=web "${lflags[@]}" \
     --embed-file "$DATA@/"
 
 cp web/index.html web/style.css web/page.js "$SITE/"
