@@ -68,6 +68,16 @@ async function runcase(browser, c) {
   page.on("pageerror", (e) => consolelines.push("pageerror: " + e.message));
 
   await page.goto(new URL(c.query, base).href);
+  if (c.fails) {
+    // A start the program refuses: the page ends at once and says why.
+    await page.waitForFunction(() => window.tilecast && window.tilecast.ended, null, { timeout: 30000 });
+    const st = await page.evaluate(() => window.tilecast.status);
+    const text = await page.locator("#overlay").textContent();
+    check(`${c.name}: a refused start ends with status ${c.fails.status} and the reason`,
+          st === c.fails.status && text.includes(c.fails.says), `status ${st}, "${text}"`);
+    await page.close();
+    return 0;
+  }
   let reads = 0;
   let n = 0;
   const out = (k) => path.join(plan.outdir, `${c.name}-${String(k).padStart(5, "0")}.rgba`);

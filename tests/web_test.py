@@ -41,6 +41,11 @@ CASES = [
         "name": "sector", "query": "./?task=4", "task": 4, "end": True,
         "steps": [{"press": k} for k in ["8", "8", "4", "6", "6", "2", "x"]],
     },
+    {
+        # A task number the command line refuses: the page shows the reason.
+        "name": "badtask", "query": "./?task=99999", "steps": [],
+        "fails": {"status": 2, "says": "--task needs a whole number"},
+    },
 ]
 
 
@@ -112,6 +117,8 @@ def main():
             result(c["ok"], f'{c["name"]}: {c["detail"]}')
 
         for case in CASES:
+            if "fails" in case:
+                continue
             name = case["name"]
             frames = os.path.join(tmp, f"headless-{name}")
             script = keyscript(case["steps"])

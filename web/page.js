@@ -157,7 +157,7 @@
       console.log(text);
     },
     printErr: function (text) {
-      lasterror = text;
+      lasterror = lasterror || text;  // the first line says why; later ones only advise
       console.warn(text);
     },
     onRuntimeInitialized: function () {
