@@ -218,7 +218,169 @@ void m_Exit(int status)
     std::exit(status);
 }
 
-std::int16_t Task2(std::int16_t&, std::int16_t&, std::int16_t&)
+namespace
 {
-    return TaskEsc;
+constexpr double MAP_PI = 3.1415; // the map task's own pi, not the renderer's
+
+// The map task turns without reducing the angle (the first-person task does
+// that on its next frame). Only a turn that would leave the 16-bit range is
+// brought back into 0..7679, which keeps the same heading.
+std::int16_t turned(std::int16_t angle, std::int32_t by)
+{
+    std::int32_t a = angle + by;
+    if (a > INT16_MAX || a < INT16_MIN)
+    {
+        a %= ANGLE_360;
+        if (a < 0)
+        {
+            a += ANGLE_360;
+        }
+    }
+    return static_cast<std::int16_t>(a);
+}
+
+// A world position, turned into a screen point by the map window, with
+// offsets that may not fit a 16-bit position held at its ends.
+void mappoint(std::int32_t wx, std::int32_t wy, std::int16_t& sx, std::int16_t& sy)
+{
+    sx = static_cast<std::int16_t>(wx > INT16_MAX ? INT16_MAX : (wx < INT16_MIN ? INT16_MIN : wx));
+    sy = static_cast<std::int16_t>(wy > INT16_MAX ? INT16_MAX : (wy < INT16_MIN ? INT16_MIN : wy));
+    d_PlayerPositionMap(&sx, &sy);
+}
+
+void drawmapframe(std::int16_t x, std::int16_t y, std::int16_t angle)
+{
+    d_DrawEaglesView(xmap, ymap, cxmap, cymap);
+    // Each sprite is its image spread over a 64x64-unit square centred on it.
+    const std::int16_t n = Sprite ? (SpriteN < SpriteMaxN ? SpriteN : SpriteMaxN) : 0;
+    for (std::int16_t i = 0; i < n; i++)
+    {
+        std::int16_t x1, y1, x2, y2;
+        mappoint(Sprite[i].x - 32, Sprite[i].y - 32, x1, y1);
+        mappoint(Sprite[i].x + 32, Sprite[i].y + 32, x2, y2);
+        v_DrawSmallTTexture(x1, y1, x2, y2, Sprite[i].texture);
+    }
+    d_DrawPlayerEaglesView(x, y, angle);
+    v_FlushScreenBuffer();
+}
+} // namespace
+
+std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
+{
+    // Counts 'g' presses since entry (or since the last 'G'): with cell
+    // filling off, odd counts switch the grid and even ones the wall fill.
+    std::int16_t g_func = 1;
+    int key = 'r'; // the entry draws a frame before any key is read
+    for (;;)
+    {
+        bool draw = true;
+        switch (key)
+        {
+        case '1':
+            return 1;
+        case '3':
+            return 3;
+        case '+':
+            d_ZoomIn();
+            break;
+        case '-':
+            d_ZoomOut(); // a refused step still draws
+            break;
+        case 'F':
+        case 'f':
+            adj_followmode ^= 1;
+            break;
+        case 'G':
+            adj_mapcellfillmode ^= 1;
+            adj_mapgridmode = 0;
+            adj_mapwallfillmode = 0;
+            g_func = 0;
+            break;
+        case 'g':
+            if ((g_func & 1) || adj_mapcellfillmode)
+            {
+                adj_mapgridmode ^= 1;
+            }
+            else
+            {
+                adj_mapwallfillmode ^= 1;
+            }
+            g_func = static_cast<std::int16_t>(g_func + 1);
+            break;
+        case 'R':
+        case 'r':
+            break;
+        case 0:
+        {
+            // Extended key. Walking mode moves the player; panning mode
+            // moves the map, 4 pixels a press.
+            const int sc = pf_ReadKey();
+            if (adj_followmode == 0)
+            {
+                const double a = angle * MAP_PI / 3840;
+                switch (sc)
+                {
+                case PF_SC_LEFT:
+                    angle = turned(angle, adj_angle);
+                    break;
+                case PF_SC_RIGHT:
+                    angle = turned(angle, -adj_angle);
+                    break;
+                case PF_SC_UP:
+                    x = stepped(x, adj_speed1 * std::cos(a));
+                    y = stepped(y, adj_speed1 * std::sin(a));
+                    break;
+                case PF_SC_DOWN:
+                    x = stepped(x, -(adj_speed2 * std::cos(a)));
+                    y = stepped(y, -(adj_speed2 * std::sin(a)));
+                    break;
+                default:
+                    break;
+                }
+            }
+            else
+            {
+                switch (sc)
+                {
+                case PF_SC_LEFT:
+                    xmap = xmap + 4.0f;
+                    break;
+                case PF_SC_RIGHT:
+                    xmap = xmap - 4.0f;
+                    break;
+                case PF_SC_UP:
+                    ymap = ymap + 4.0f;
+                    break;
+                case PF_SC_DOWN:
+                    ymap = ymap - 4.0f;
+                    break;
+                default:
+                    break;
+                }
+            }
+            break;
+        }
+        default:
+            draw = false;
+            break;
+        }
+        if (adj_followmode == 0)
+        {
+            // Keep the player at screen point (160, 100), drawn or not.
+            xmap = 160.0f - x * cxmap / 64.0f;
+            ymap = y * cymap / 64.0f + 100.0f;
+        }
+        if (draw)
+        {
+            drawmapframe(x, y, angle);
+        }
+        key = pf_ReadKey();
+        if (key == KEY_ESC)
+        {
+            // The run ends here: the frame buffer goes, and Address is
+            // display memory again.
+            v_FreeScreenBuffer();
+            return TaskEsc;
+        }
+    }
 }

@@ -1,16 +1,263 @@
-// Map from above (to be written).
+// The eagle's view: the 64x64 grid drawn from above through the map window
+// (xmap, ymap, cxmap, cymap), the player's arrow, world-to-screen conversion,
+// and the inspection loop that pans and zooms the window directly.
+
 #include "mapview/db_map.h"
 
 #include "app/gl_var.h"
+#include "platform/pf_pc.h"
+#include "video/vd_video.h"
+
+#include <cmath>
+#include <cstdint>
 
 namespace
 {
 // cxmap and cymap start from their ini values before main runs.
 const bool cellsize_initialised = (cxmap = cxmapini, cymap = cymapini, true);
+
+constexpr int GRID = 64;      // cells per side
+constexpr int CELLUNITS = 64; // world units per cell side
+constexpr int SCREEN_W = 320;
+constexpr int SCREEN_H = 200;
+constexpr std::int16_t COLOR_EDGE = 15; // wall edges and grid lines
+constexpr std::int16_t COLOR_FILL = 3;  // cells closed on all four sides
+constexpr std::int16_t COLOR_PLAYER = 142;
+constexpr double MAP_PI = 3.1415;    // the map's own, short pi
+constexpr double HALF_TURN = 3840.0; // angle units
+
+// A truncated screen coordinate held in D_SCREENMIN..D_SCREENMAX. Far-away
+// windows give values beyond 16 bits (or, in principle, not a number); they
+// are limited before the conversion so it is always defined.
+std::int16_t screencoord(double v)
+{
+    if (!(v >= D_SCREENMIN))
+    {
+        return D_SCREENMIN;
+    }
+    if (v > D_SCREENMAX)
+    {
+        return D_SCREENMAX;
+    }
+    return static_cast<std::int16_t>(std::trunc(v));
+}
+
+// World point to screen point with the current window. The world point is
+// 32-bit so that offsets added to a 16-bit position cannot wrap first.
+void toscreen(std::int32_t wx, std::int32_t wy, std::int16_t& sx, std::int16_t& sy)
+{
+    sx = screencoord(static_cast<double>(wx) * cxmap / CELLUNITS + xmap);
+    sy = screencoord(static_cast<double>(ymap) - static_cast<double>(wy) * cymap / CELLUNITS);
+}
+
+// An entry of a grid table; a table that was never loaded holds only zeros.
+inline std::int16_t entry(const std::int16_t* table, int i)
+{
+    return table ? table[i] : 0;
+}
+
+void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
+{
+    const int i = row * GRID + col;
+    // A wall shows on an edge when either cell beside it says so. Cells on the
+    // border of the grid have no neighbour on their outer side.
+    const bool u = (entry(MapTableU, i) | (row < GRID - 1 ? entry(MapTableD, i + GRID) : 0)) != 0;
+    const bool d = (entry(MapTableD, i) | (row > 0 ? entry(MapTableU, i - GRID) : 0)) != 0;
+    const bool l = (entry(MapTableL, i) | (col > 0 ? entry(MapTableR, i - 1) : 0)) != 0;
+    const bool r = (entry(MapTableR, i) | (col < GRID - 1 ? entry(MapTableL, i + 1) : 0)) != 0;
+
+    if (l)
+    {
+        v_LineV(x1, y1, y2, COLOR_EDGE);
+    }
+    if (r)
+    {
+        v_LineV(x2, y1, y2, COLOR_EDGE);
+    }
+    if (u)
+    {
+        v_LineH(x1, x2, y1, COLOR_EDGE);
+    }
+    if (d)
+    {
+        v_LineH(x1, x2, y2, COLOR_EDGE);
+    }
+    if (adj_mapwallfillmode && l && r && d && u)
+    {
+        v_Rectangle(x1, y1, x2, y2, COLOR_FILL);
+    }
+    if (adj_mapcellfillmode)
+    {
+        v_DrawSmallTexture(x1, y1, x2, y2, entry(CellTable, i));
+    }
+    if (adj_mapgridmode)
+    {
+        v_LineV(x1, y1, y2, COLOR_EDGE);
+        v_LineV(x2, y1, y2, COLOR_EDGE);
+        v_LineH(x1, x2, y1, COLOR_EDGE);
+        v_LineH(x1, x2, y2, COLOR_EDGE);
+    }
+}
 } // namespace
 
-void d_PlayerPositionMap(std::int16_t*, std::int16_t*) {}
-void d_DrawEaglesView(float, float, float, float) {}
-void d_DrawPlayerEaglesView(std::int16_t, std::int16_t, std::int16_t) {}
-void d_DebugMapping(std::int16_t) {}
-void d_main() {}
+void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y)
+{
+    toscreen(*x, *y, *x, *y);
+}
+
+void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap)
+{
+    v_ClearScreen();
+    const float rowstart = xmap1;
+    for (int row = 0; row < GRID; row++)
+    {
+        for (int col = 0; col < GRID; col++)
+        {
+            // The running edges are floats stepped by addition, so their
+            // rounding drift is part of where the cells land; the sums for
+            // the far edges are taken in double before truncation.
+            const double left = std::trunc(static_cast<double>(xmap1));
+            const double right = std::trunc(static_cast<double>(xmap1) + cxmap);
+            const double top = std::trunc(static_cast<double>(ymap1) - cymap);
+            const double bottom = std::trunc(static_cast<double>(ymap1));
+            // Written so that a window that is not a number rejects the cell.
+            if (left < SCREEN_W && right >= 0 && bottom >= 0 && top < SCREEN_H)
+            {
+                drawcell(row, col, screencoord(left), screencoord(top), screencoord(right),
+                         screencoord(bottom));
+            }
+            xmap1 = xmap1 + cxmap;
+        }
+        ymap1 = ymap1 - cymap;
+        xmap1 = rowstart;
+    }
+}
+
+void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle)
+{
+    const double a = angle * MAP_PI / HALF_TURN;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    // All offsets lie within +-30 units, so these conversions are in range.
+    const auto off = [](double v) { return static_cast<std::int32_t>(std::trunc(v)); };
+    const std::int32_t xr = off(30.0 * c);
+    const std::int32_t yr = off(30.0 * s);
+
+    std::int16_t tailx, taily, tipx, tipy, b1x, b1y, b2x, b2y;
+    toscreen(x - xr, y - yr, tailx, taily);
+    toscreen(x + xr, y + yr, tipx, tipy);
+    // The barbs sit 45 degrees to either side of the heading, 10*sqrt(2) away.
+    toscreen(x + off(10.0 * (c + s)), y + off(10.0 * (s - c)), b1x, b1y);
+    toscreen(x + off(10.0 * (c - s)), y + off(10.0 * (c + s)), b2x, b2y);
+
+    // v_Line's pixels depend on which end comes first: start point first.
+    v_Line(tailx, taily, tipx, tipy, COLOR_PLAYER);
+    v_Line(b1x, b1y, tipx, tipy, COLOR_PLAYER);
+    v_Line(b2x, b2y, tipx, tipy, COLOR_PLAYER);
+}
+
+bool d_ZoomIn()
+{
+    const float cx = MapScale * cxmap;
+    const float cy = MapScale * cymap;
+    if (!(cx <= D_MAPCELLMAX && cy <= D_MAPCELLMAX))
+    {
+        return false;
+    }
+    cxmap = cx;
+    cymap = cy;
+    // The world point under screen point (160, 100) stays there.
+    xmap = 160.0f - (160.0f - xmap) * MapScale;
+    ymap = 100.0f - (100.0f - ymap) * MapScale;
+    return true;
+}
+
+bool d_ZoomOut()
+{
+    // Exactly 1.0 still allows a step, so a cell may end below one pixel.
+    if (cxmap < 1.0f || cymap < 1.0f)
+    {
+        return false;
+    }
+    cxmap = cxmap / MapScale;
+    cymap = cymap / MapScale;
+    xmap = 160.0f - (160.0f - xmap) / MapScale;
+    ymap = 100.0f - (100.0f - ymap) / MapScale;
+    return true;
+}
+
+void d_DebugMapping(std::int16_t mode)
+{
+    // Counts 'G'/'g' presses: even presses switch the wall fill, odd the grid.
+    std::int16_t gfunc = 0;
+    d_DrawEaglesView(xmap, ymap, cxmap, cymap);
+    if (mode == 0)
+    {
+        return;
+    }
+    for (;;)
+    {
+        const int key = pf_ReadKey();
+        bool redraw = true;
+        switch (key)
+        {
+        case PF_KEY_ESC:
+            return;
+        case 0:
+            switch (pf_ReadKey())
+            {
+            case PF_SC_LEFT:
+                xmap = xmap + 4.0f;
+                break;
+            case PF_SC_RIGHT:
+                xmap = xmap - 4.0f;
+                break;
+            case PF_SC_UP:
+                ymap = ymap + 4.0f;
+                break;
+            case PF_SC_DOWN:
+                ymap = ymap - 4.0f;
+                break;
+            case 0:
+                redraw = false;
+                break;
+            default:
+                break;
+            }
+            break;
+        case '+':
+            d_ZoomIn();
+            break;
+        case '-':
+            d_ZoomOut(); // a refused step still redraws
+            break;
+        case 'G':
+        case 'g':
+            if (gfunc & 1)
+            {
+                adj_mapgridmode ^= 1;
+            }
+            else
+            {
+                adj_mapwallfillmode ^= 1;
+            }
+            gfunc = static_cast<std::int16_t>(gfunc + 1);
+            break;
+        default:
+            redraw = false;
+            break;
+        }
+        if (redraw)
+        {
+            d_DrawEaglesView(xmap, ymap, cxmap, cymap);
+        }
+    }
+}
+
+void d_main()
+{
+    v_SetMode(VMODE_13H);
+    d_DebugMapping(0);
+    pf_ReadKey();
+    v_SetMode(VMODE_TEXT);
+}

@@ -4,8 +4,26 @@
 
 #include <cstdint>
 
+// Largest cell size on the screen, pixels, that a zoom step may reach. With
+// cells no larger than this, every cell and sprite square that overlaps the
+// screen, and every line of the player's arrow that crosses it, keeps its
+// screen coordinates inside the safe range below, so clamping never changes
+// a visible pixel.
+constexpr float D_MAPCELLMAX = 8192.0f;
+// Every screen coordinate the map hands to the drawing operations is held in
+// this range: line end points then differ by at most 16 bits.
+constexpr std::int16_t D_SCREENMIN = -16384;
+constexpr std::int16_t D_SCREENMAX = 16383;
+
 void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y);
 void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap);
 void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle);
 void d_DebugMapping(std::int16_t mode);
 void d_main();
+
+// One zoom step about screen point (160, 100), shared by the map view task
+// and the inspection loop; each returns false when the step is refused and
+// nothing changed. Zooming out is refused once a cell is narrower or lower
+// than one pixel, zooming in once a cell would pass D_MAPCELLMAX.
+bool d_ZoomIn();
+bool d_ZoomOut();

@@ -61,6 +61,10 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     std::int32_t k1 = ax2 > W - 1 ? W - 1 - ax1 : dx;
     std::int32_t j0 = ay1 < 0 ? -ay1 : 0;
     std::int32_t j1 = ay2 > H - 1 ? H - 1 - ay1 : dy;
+    if (k0 > k1 || j0 > j1)
+    {
+        return; // wholly off the screen: no pointer into the surface is formed
+    }
     for (std::int32_t k = k0; k <= k1; k++)
     {
         const std::uint8_t* col = tex + texel(k, dx);

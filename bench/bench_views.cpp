@@ -1,0 +1,230 @@
+// Frame costs of every view on the default data set, and the yardstick: a
+// plain loop doing the least a fully textured, shaded frame must do (one
+// float-stepped texel and one shading lookup per pixel). Each view also
+// reports its time as a ratio to the yardstick measured in the same run.
+
+#include "tc_world.h"
+
+#include "app/gl_var.h"
+#include "mapview/db_map.h"
+#include "platform/pf_headless.h"
+#include "platform/pf_pc.h"
+#include "render/re_rcast.h"
+#include "render/re_sprte.h"
+#include "render/re_txmap.h"
+#include "video/vd_video.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+std::uint8_t yardtexture[4096];
+std::uint8_t yardshade[16 * 256];
+std::uint8_t yardframe[64000];
+
+void yardstickframe(float step)
+{
+    float u = 0.0f, v = 0.0f;
+    for (int y = 0; y < 200; y++)
+    {
+        const std::uint8_t* shade = yardshade + (y & 15) * 256;
+        for (int x = 0; x < 320; x++)
+        {
+            int tx = static_cast<int>(u) & 63;
+            int ty = static_cast<int>(v) & 63;
+            yardframe[y * 320 + x] = shade[yardtexture[ty * 64 + tx]];
+            u += step;
+            v += step * 0.5f;
+        }
+    }
+}
+
+// Seconds per yardstick frame, measured once before the benchmarks run.
+double yardseconds = 0.0;
+
+void measureyardstick()
+{
+    for (int i = 0; i < 4096; i++)
+    {
+        yardtexture[i] = static_cast<std::uint8_t>(i * 37);
+    }
+    for (int i = 0; i < 16 * 256; i++)
+    {
+        yardshade[i] = static_cast<std::uint8_t>(i);
+    }
+    const int frames = 2000;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; i++)
+    {
+        yardstickframe(0.37f + static_cast<float>(i & 7) * 0.01f);
+        benchmark::DoNotOptimize(yardframe);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    yardseconds = std::chrono::duration<double>(t1 - t0).count() / frames;
+}
+
+void ratio(benchmark::State& state, double seconds, long frames)
+{
+    if (frames > 0 && yardseconds > 0.0)
+    {
+        state.counters["x_yardstick"] = seconds / static_cast<double>(frames) / yardseconds;
+    }
+    state.SetItemsProcessed(frames);
+}
+
+// Runs `frame(i)` once per iteration and reports frames per second and the ratio.
+template <typename F>
+void frames(benchmark::State& state, F frame)
+{
+    long n = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        frame(n++);
+        benchmark::DoNotOptimize(Address[0]);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    ratio(state, std::chrono::duration<double>(t1 - t0).count(), n);
+}
+
+constexpr std::int16_t startx = 672, starty = 3616, startangle = 5760;
+
+// Angle of frame i of a full turn in 1 degree steps.
+std::int16_t turn(long i)
+{
+    return static_cast<std::int16_t>(((i % 360) * 7680) / 360);
+}
+
+void firstperson(std::int16_t angle)
+{
+    if (adj_drawceilfloor)
+    {
+        re_txmap_floortest(startx, starty, angle);
+    }
+    else
+    {
+        v_ClearScreen();
+    }
+    r_rcast(startx, starty, angle);
+}
+
+void BM_Yardstick(benchmark::State& state)
+{
+    long n = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        yardstickframe(0.37f + static_cast<float>(n++ & 7) * 0.01f);
+        benchmark::DoNotOptimize(yardframe);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    ratio(state, std::chrono::duration<double>(t1 - t0).count(), n);
+}
+BENCHMARK(BM_Yardstick);
+
+void BM_FirstPersonStart(benchmark::State& state)
+{
+    adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
+    frames(state, [](long) { firstperson(startangle); });
+}
+BENCHMARK(BM_FirstPersonStart);
+
+void BM_FirstPersonTurn(benchmark::State& state)
+{
+    adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
+    frames(state, [](long i) { firstperson(turn(i)); });
+}
+BENCHMARK(BM_FirstPersonTurn);
+
+void BM_FirstPersonTurnNoFloor(benchmark::State& state)
+{
+    adj_drawceilfloor = 0;
+    adj_drawwall = adj_drawsprite = 1;
+    frames(state, [](long i) { firstperson(turn(i)); });
+    adj_drawceilfloor = 1;
+}
+BENCHMARK(BM_FirstPersonTurnNoFloor);
+
+void BM_FloorCeiling(benchmark::State& state)
+{
+    frames(state, [](long i) { re_txmap_floortest(startx, starty, turn(i)); });
+}
+BENCHMARK(BM_FloorCeiling);
+
+void BM_Caster(benchmark::State& state)
+{
+    frames(state, [](long i) { r_rcast_maptype1(startx, starty, turn(i)); });
+}
+BENCHMARK(BM_Caster);
+
+void BM_Composition(benchmark::State& state)
+{
+    adj_drawwall = adj_drawsprite = 1;
+    frames(state, [](long i) { r_rcast(startx, starty, turn(i)); });
+}
+BENCHMARK(BM_Composition);
+
+void mapframe()
+{
+    d_DrawEaglesView(xmap, ymap, cxmap, cymap);
+    d_DrawPlayerEaglesView(startx, starty, startangle);
+}
+
+void mapwindow(int zoom)
+{
+    cxmap = cxmapini;
+    cymap = cymapini;
+    xmap = 160.0f - startx * cxmap / 64.0f;
+    ymap = starty * cymap / 64.0f + 100.0f;
+    for (int i = 0; i < zoom; i++)
+    {
+        d_ZoomIn();
+    }
+    for (int i = 0; i < -zoom; i++)
+    {
+        d_ZoomOut();
+    }
+}
+
+void BM_MapStart(benchmark::State& state)
+{
+    mapwindow(0);
+    frames(state, [](long) { mapframe(); });
+}
+BENCHMARK(BM_MapStart);
+
+void BM_MapZoomIn3(benchmark::State& state)
+{
+    mapwindow(3);
+    frames(state, [](long) { mapframe(); });
+}
+BENCHMARK(BM_MapZoomIn3);
+
+void BM_MapZoomOut10(benchmark::State& state)
+{
+    mapwindow(-10);
+    frames(state, [](long) { mapframe(); });
+}
+BENCHMARK(BM_MapZoomOut10);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pf_headless_Open();
+    pf_SetMode(PF_MODE_13H);
+    if (!tc_LoadWorld(TC_DATA_DIR))
+    {
+        std::fprintf(stderr, "tilecast_bench: cannot load the world in %s\n", TC_DATA_DIR);
+        return 1;
+    }
+    v_InitScreenBuffer();
+    measureyardstick();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
