@@ -262,14 +262,20 @@ std::vector<Case> cases()
         q = Quarvel{};
         q.cursect = -1;
         add(f, "start_sector_negative", map(q), 4, 1, refused, "");
-        // The first wall of the start sector is read before any frame.
+        // Wall numbers inside the records are not checked when the file is
+        // read; the caster must not follow them outside the walls read.
         q = Quarvel{};
         q.wallptr = 4;
-        add(f, "wallptr_outside", map(q), 4, 1, refused, "");
-        // Walls pointing outside the walls read (point2 past numwalls).
+        add(f, "wallptr_outside", map(q), 4, 0, sectorend, "");
+        q = Quarvel{};
+        q.wallptr = -1;
+        add(f, "wallptr_negative", map(q), 4, 0, sectorend, "");
         q = Quarvel{};
         q.point2shift = 1000;
-        add(f, "point2_outside", map(q), 4, 1, refused, "");
+        add(f, "point2_outside", map(q), 4, 0, sectorend, "");
+        q = Quarvel{};
+        q.wallnum = 30000;
+        add(f, "wallnum_huge", map(q), 4, 0, sectorend, "");
         // The version is read and not tested.
         add(f, "wrong_version", [](const fs::path& p) { put(p, "\x63" + Quarvel{}.bytes().substr(1)); },
             4, 0, sectorend, "");

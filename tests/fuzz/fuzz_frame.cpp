@@ -19,7 +19,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::openworld();
+    fuzz::openworld(true);
     return 0;
 }
 

@@ -36,7 +36,7 @@ float finite(float v)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::openworld();
+    fuzz::openworld(false);
     return 0;
 }
 

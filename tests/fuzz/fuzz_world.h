@@ -34,8 +34,9 @@ inline World& world()
     return w;
 }
 
-// Once per process.
-inline void openworld()
+// Once per process. The map view needs no shading table or slice lists;
+// its harness brings sprite arrays of its own.
+inline void openworld(bool renderer)
 {
     quietstdout();
     pf_headless_Open();
@@ -55,10 +56,21 @@ inline void openworld()
             w.images[s][i] = static_cast<std::uint8_t>((i & 15) == s ? 15 : v);
         }
     }
-    if (r_InitLightning() != 0 || r_InitSprite() != 0 || r_Init() != 0)
+    if (renderer)
     {
-        std::fprintf(stderr, "fuzz: the renderer cannot be set up\n");
-        std::abort();
+        if (r_InitLightning() != 0 || r_InitSprite() != 0 || r_Init() != 0 || !Sprite || !SSlice)
+        {
+            std::fprintf(stderr, "fuzz: the renderer cannot be set up\n");
+            std::abort();
+        }
+    }
+    else
+    {
+        static str_Sprite sprites[16];
+        static str_SpriteSlice slices[16];
+        Sprite = sprites;
+        SSlice = slices;
+        SpriteMaxN = 10;
     }
     v_InitScreenBuffer();
     v_SetMode(VMODE_13H);

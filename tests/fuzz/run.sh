@@ -43,6 +43,11 @@ for name in "${names[@]}"; do
     mkdir -p "$work"
     seeds=()
     [ -d "$here/corpus/$name" ] && seeds=("$here/corpus/$name")
+    # The real MAP files kept beside the project are good seeds for the
+    # sector map reader (they are not copied into the corpus: their licence
+    # travels with them).
+    fixtures="$here/../../../shared/fixtures/buildmaps"
+    [ "$name" = fuzz_quarvel ] && [ -d "$fixtures" ] && seeds+=("$fixtures")
     log="$build/fuzz/$name.log"
     echo "fuzz: $name for ${seconds}s (log $log)"
     "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(maxlen "$name")" \
