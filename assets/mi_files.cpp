@@ -1,7 +1,17 @@
-// PCX loaders (to be written).
+// PCX files: 64x64 textures (run-length data after the 128-byte header,
+// decoded until 4096 texels are out) and the palette in the last 768 bytes of
+// a file. A file that is missing or not what it should be gets one line on
+// standard error; the loaders then go on as they always do.
 #include "assets/mi_files.h"
 
 #include "app/gl_var.h"
+#include "platform/pf_pc.h"
+#include "video/vd_video.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -20,6 +30,56 @@ struct MissingTexture
     }
 };
 const MissingTexture missing;
+
+constexpr int PCX_HEADER = 128;
+constexpr int PALETTE_BYTES = 768;
+// A PCX byte at or above this is a count byte: the next byte is repeated
+// (count byte - 192) times, 0 to 63.
+constexpr int PCX_RUN = 192;
+
+const char* text(const unsigned char* name)
+{
+    return reinterpret_cast<const char*>(name);
+}
+
+int word(const unsigned char* h, int at)
+{
+    return h[at] | (h[at + 1] << 8);
+}
+
+// The decoder takes no figure from the header: it reads the data as one plane of one
+// byte per texel, 64 to a row, nothing between rows. Say so when the header
+// tells of another kind of picture, since the texture will come out scrambled.
+// True when a line was written.
+bool checkheader(std::FILE* f, const char* name)
+{
+    unsigned char h[PCX_HEADER];
+    if (std::fread(h, 1, PCX_HEADER, f) != PCX_HEADER)
+    {
+        std::fprintf(stderr, "tilecast: %s: shorter than the 128-byte PCX header\n", name);
+        return true;
+    }
+    if (h[0] != 10)
+    {
+        std::fprintf(stderr, "tilecast: %s: not a PCX file (first byte %d, not 10)\n", name, h[0]);
+        return true;
+    }
+    int width = word(h, 8) - word(h, 4) + 1;
+    int height = word(h, 10) - word(h, 6) + 1;
+    int bits = h[3];
+    int planes = h[65];
+    int line = word(h, 66);
+    if (h[2] != 1 || width != TEXTURE_SIDE || height != TEXTURE_SIDE || bits != 8 || planes != 1 ||
+        line != TEXTURE_SIDE)
+    {
+        std::fprintf(stderr,
+                     "tilecast: %s: not a 64x64 8-bit single-plane run-length PCX (header: "
+                     "%dx%d, %d bits, %d planes, %d bytes a line, encoding %d)\n",
+                     name, width, height, bits, planes, line, h[2]);
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 const unsigned char* m_TextureImage(std::int32_t slot)
@@ -31,6 +91,114 @@ const unsigned char* m_TextureImage(std::int32_t slot)
     return Texture[slot];
 }
 
-unsigned char* m_LoadSmallPcx(const unsigned char*) { return nullptr; }
-std::int16_t m_SetPaletteFile(const unsigned char*) { return 2; }
-void mi_files_main() {}
+unsigned char* m_LoadSmallPcx(const unsigned char* name)
+{
+    std::FILE* f = std::fopen(text(name), "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));
+        return nullptr;
+    }
+    auto* image = static_cast<unsigned char*>(std::malloc(TEXTURE_BYTES));
+    if (!image)
+    {
+        std::fclose(f);
+        return nullptr;
+    }
+    bool warned = checkheader(f, text(name));
+    std::fseek(f, PCX_HEADER, SEEK_SET);
+
+    // Past the end every read gives EOF, which as a byte is 255: a count byte
+    // of 63 whose data byte is 255 again, so the rest of the image is 255.
+    int n = 0;
+    int ended = -1; // texels out when the data ran out
+    auto next = [&]() -> int
+    {
+        int ch = std::getc(f);
+        if (ch == EOF)
+        {
+            if (ended < 0)
+            {
+                ended = n;
+            }
+            return 255;
+        }
+        return ch;
+    };
+    while (n < TEXTURE_BYTES)
+    {
+        int b = next();
+        if (b >= PCX_RUN)
+        {
+            int d = next();
+            for (int k = b - PCX_RUN; k > 0 && n < TEXTURE_BYTES; k--)
+            {
+                image[n++] = static_cast<unsigned char>(d);
+            }
+        }
+        else
+        {
+            image[n++] = static_cast<unsigned char>(b);
+        }
+    }
+    std::fclose(f);
+    if (ended >= 0 && !warned)
+    {
+        std::fprintf(stderr, "tilecast: %s: image data ends after %d of 4096 texels\n", text(name),
+                     ended);
+    }
+    return image;
+}
+
+std::int16_t m_SetPaletteFile(const unsigned char* name)
+{
+    std::FILE* f = std::fopen(text(name), "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));
+        return 2;
+    }
+    // A file shorter than the palette cannot be sought 768 bytes back from its
+    // end; then its bytes are read from the start, colour 0 first, and the
+    // components past its end read as 0.
+    if (std::fseek(f, -PALETTE_BYTES, SEEK_END) != 0)
+    {
+        std::fprintf(stderr, "tilecast: %s: shorter than 768 bytes\n", text(name));
+        std::fseek(f, 0, SEEK_SET);
+    }
+    // 8-bit components in the file, 6-bit ones in the DAC. EOF is -1, and
+    // -1 / 4 truncates to 0.
+    int p[PALETTE_BYTES];
+    for (int& c : p)
+    {
+        c = std::getc(f) / 4;
+    }
+    for (int i = 0; i < 256; i++)
+    {
+        v_SetPalette(static_cast<std::int16_t>(i), static_cast<std::int16_t>(p[3 * i]),
+                     static_cast<std::int16_t>(p[3 * i + 1]),
+                     static_cast<std::int16_t>(p[3 * i + 2]));
+    }
+    std::fclose(f);
+    return 0;
+}
+
+void mi_files_main()
+{
+    v_SetMode(VMODE_13H);
+    unsigned char* image = m_LoadSmallPcx(reinterpret_cast<const unsigned char*>("wall01.pcx"));
+    if (image)
+    {
+        for (int r = 0; r < TEXTURE_SIDE; r++)
+        {
+            for (int c = 0; c < TEXTURE_SIDE; c++)
+            {
+                v_PutPoint(static_cast<std::int16_t>(100 + c), static_cast<std::int16_t>(70 + r),
+                           image[r * TEXTURE_SIDE + c]);
+            }
+        }
+    }
+    pf_ReadKey();
+    v_SetMode(VMODE_TEXT);
+    std::free(image);
+}

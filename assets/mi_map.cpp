@@ -1,6 +1,218 @@
-// Grid table loader (to be written).
+// Grid tables: the six 64x64 tables of the world, each filled from a text file
+// of whole numbers (a "width height" header, then the rows from the top of the
+// map, row 63, down to row 0). Problems with a file get one line on standard
+// error; standard output only ever carries the loader's own "Fim do arquivo".
 #include "assets/mi_map.h"
 
-std::int16_t* m_InitMap(const unsigned char*) { return nullptr; }
-std::int16_t m_LoadMap(const unsigned char*, std::int16_t*) { return 2; }
-void m_CloseMap(std::int16_t*) {}
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Formatted-input reading of the files, done by hand so that every case is
+// defined: "%d" skips white space, takes an optional sign and the digits that
+// follow and leaves the first other character in the stream; a whitespace
+// directive (" ", "\n") skips any amount of white space, line ends included.
+// Once a number has failed on a character that is not a digit, the reader
+// stays failed: that character would stop every later "%d" the same way.
+// A failure at the end of the file sets the stream's end-of-file indicator,
+// exactly as the library's reader would.
+enum class Read
+{
+    Ok,
+    NotNumber,
+    End
+};
+
+// Numbers are gathered up to this magnitude and no further: anything larger
+// is outside every range the loader accepts, and the cap keeps the arithmetic
+// from overflowing whatever the file holds.
+constexpr long NUMBER_CAP = 1000000;
+
+bool space(int ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+struct Reader
+{
+    std::FILE* f;
+    bool stuck = false;
+
+    void skipspace()
+    {
+        int ch;
+        do
+        {
+            ch = std::getc(f);
+        } while (ch != EOF && space(ch));
+        if (ch != EOF)
+        {
+            std::ungetc(ch, f);
+        }
+    }
+
+    Read number(long& value)
+    {
+        if (stuck)
+        {
+            return Read::NotNumber;
+        }
+        skipspace();
+        int ch = std::getc(f);
+        bool negative = false;
+        if (ch == '+' || ch == '-')
+        {
+            negative = ch == '-';
+            ch = std::getc(f);
+        }
+        if (ch == EOF)
+        {
+            return Read::End;
+        }
+        if (ch < '0' || ch > '9')
+        {
+            std::ungetc(ch, f);
+            stuck = true;
+            return Read::NotNumber;
+        }
+        long v = 0;
+        while (ch >= '0' && ch <= '9')
+        {
+            v = v * 10 + (ch - '0');
+            if (v > NUMBER_CAP)
+            {
+                v = NUMBER_CAP;
+            }
+            ch = std::getc(f);
+        }
+        if (ch != EOF)
+        {
+            std::ungetc(ch, f);
+        }
+        value = negative ? -v : v;
+        return Read::Ok;
+    }
+};
+
+const char* text(const unsigned char* name)
+{
+    return reinterpret_cast<const char*>(name);
+}
+} // namespace
+
+std::int16_t* m_InitMap(const unsigned char* name)
+{
+    // Cleared first: entries the file does not supply read as 0, which is
+    // "no wall" in the wall tables and slot 0 in the floor and ceiling tables.
+    auto* map = static_cast<std::int16_t*>(std::calloc(MAP_CELLS, sizeof(std::int16_t)));
+    if (!map)
+    {
+        return nullptr;
+    }
+    m_LoadMap(name, map);
+    return map;
+}
+
+std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
+{
+    std::FILE* f = std::fopen(text(name), "r");
+    if (!f)
+    {
+        std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));
+        return 2;
+    }
+    Reader in{f};
+
+    // "%d %d\n"
+    long cx = 0;
+    long cy = 0;
+    bool header = in.number(cx) == Read::Ok && in.number(cy) == Read::Ok;
+    if (!header)
+    {
+        // Without a size there is no grid to read: nothing is written.
+        std::fprintf(stderr, "tilecast: %s: header is not two integers (width height)\n",
+                     text(name));
+        std::fclose(f);
+        return 2;
+    }
+    in.skipspace();
+    if (cx > MAP_SIDE || cy > MAP_SIDE)
+    {
+        std::fprintf(stderr, "tilecast: %s: grid of %ld x %ld is larger than 64 x 64\n", text(name),
+                     cx, cy);
+        std::fclose(f);
+        return 3;
+    }
+
+    const long total = cx > 0 && cy > 0 ? cx * cy : 0;
+    long missing = 0;   // values the file ended before
+    long notnumber = 0; // 1-based position of the value that stopped the reader
+    long outside = 0;   // 1-based position of the first value beyond 16 bits
+    for (long i = 0; i < cy; i++)
+    {
+        for (long j = 0; j < cx; j++)
+        {
+            if (std::feof(f))
+            {
+                std::fputs("Fim do arquivo", stdout);
+            }
+            // "%d "
+            long v = 0;
+            Read r = in.number(v);
+            if (r == Read::Ok)
+            {
+                in.skipspace();
+                if (v < INT16_MIN || v > INT16_MAX)
+                {
+                    // Not a value the table can hold: it is read past and its
+                    // entry left as it is, like a value that is not a number.
+                    if (!outside)
+                    {
+                        outside = i * cx + j + 1;
+                    }
+                }
+                else
+                {
+                    map[(MAP_SIDE - 1 - i) * MAP_SIDE + j] = static_cast<std::int16_t>(v);
+                }
+            }
+            else if (r == Read::End)
+            {
+                missing++;
+            }
+            else if (!notnumber)
+            {
+                notnumber = i * cx + j + 1;
+            }
+        }
+        // "\n"
+        in.skipspace();
+    }
+    std::fclose(f);
+
+    // One line for the file, naming the problem that cost the most values.
+    if (notnumber)
+    {
+        std::fprintf(stderr, "tilecast: %s: value %ld of %ld is not a number\n", text(name),
+                     notnumber, total);
+    }
+    else if (missing)
+    {
+        std::fprintf(stderr, "tilecast: %s: only %ld of %ld values\n", text(name), total - missing,
+                     total);
+    }
+    else if (outside)
+    {
+        std::fprintf(stderr, "tilecast: %s: value %ld of %ld is outside -32768..32767\n",
+                     text(name), outside, total);
+    }
+    return 0;
+}
+
+void m_CloseMap(std::int16_t* map)
+{
+    std::free(map);
+}
