@@ -311,7 +311,8 @@ TEST_P(BadInput, EndsAsSpecified)
     {
         GTEST_SKIP() << binary << " is not built";
     }
-    if (!fs::exists(fs::path(data) / "wall_u.map") || !fs::exists(fs::path(data) / "QUARVEL.MAP"))
+    if (!fs::exists(fs::path(data) / "wall_u.map") ||
+        (c.task == 4 && !fs::exists(fs::path(data) / "QUARVEL.MAP")))
     {
         GTEST_SKIP() << "no default data set in " << data;
     }

@@ -27,9 +27,14 @@ if [ ! -x "$bin" ]; then
     echo "stress: skipped, $bin is not built (TILECAST_WINDOW off)"
     exit 0
 fi
-if [ ! -f "$data/wall_u.map" ] || [ ! -f "$data/QUARVEL.MAP" ]; then
+if [ ! -f "$data/wall_u.map" ]; then
     echo "stress: skipped, the default data set is not in $data"
     exit 0
+fi
+tasks="1 4"
+if [ ! -f "$data/QUARVEL.MAP" ]; then
+    echo "stress: no QUARVEL.MAP in $data: the sector viewer is left out"
+    tasks="1"
 fi
 if nm "$bin" 2>/dev/null | grep -q __asan_init; then
     echo "stress: $bin is a sanitizer build"
@@ -130,7 +135,7 @@ run() {
 
 pids=()
 for seed in $seeds; do
-    for task in 1 4; do
+    for task in $tasks; do
         run "$task" "$seed" &
         pids+=($!)
         if [ ${#pids[@]} -ge "$jobs" ]; then

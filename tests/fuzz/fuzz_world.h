@@ -25,6 +25,7 @@ namespace fuzz
 struct World
 {
     std::int16_t tables[6][MAP_CELLS];
+    std::int16_t ours[6][MAP_CELLS]; // the default world, base pattern 4
     std::uint8_t images[11][TEXTURE_BYTES];
 };
 
@@ -47,6 +48,14 @@ inline void openworld(bool renderer)
     MapTableR = w.tables[3];
     CellTable = w.tables[4];
     FloorTable = w.tables[5];
+    // The default world's grid files are kept in the grid reader's corpus.
+    const char* files[6] = {"wall_u.map", "wall_d.map", "wall_l.map",
+                            "wall_r.map", "floor.map",  "cell.map"};
+    for (int t = 0; t < 6; t++)
+    {
+        std::string path = std::string(FUZZ_WORLD_DIR "/data-") + files[t];
+        m_LoadMap(uname(path), w.ours[t]);
+    }
     for (int s = 0; s < 11; s++)
     {
         for (int i = 0; i < TEXTURE_BYTES; i++)
@@ -108,7 +117,7 @@ inline void filltables(Bytes& b)
             std::int16_t v = 0;
             int row = i / MAP_SIDE;
             int col = i % MAP_SIDE;
-            switch (mode & 3)
+            switch (mode % 5)
             {
             case 0: // empty world: every ray runs to the edge
                 break;
@@ -130,8 +139,11 @@ inline void filltables(Bytes& b)
                     v = detail::interesting[detail::lcg(seed) % std::size(detail::interesting)];
                 }
                 break;
-            default: // any 16-bit value everywhere
+            case 3: // any 16-bit value everywhere
                 v = static_cast<std::int16_t>(detail::lcg(seed) & 0xffff);
+                break;
+            default: // our own world
+                v = w.ours[t][i];
                 break;
             }
             w.tables[t][i] = v;

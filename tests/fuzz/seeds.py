@@ -78,6 +78,9 @@ def frame(x, y, angle, flags=7, amb=0, dist=4, **kw):
     return struct.pack("<hhhBBH", x, y, angle, flags, amb, dist) + world(**kw)
 
 put("fuzz_frame", "start", frame(672, 3616, 5760, mode=1, sprites=start_sprites))
+put("fuzz_frame", "our_world", frame(672, 3616, 5760, mode=4, sprites=start_sprites))
+put("fuzz_frame", "our_world_far", frame(4095, 0, 2000, amb=7, dist=40, mode=4, texmask=0x400,
+                                         sprites=start_sprites))
 put("fuzz_frame", "empty_world", frame(2048, 2048, 100, mode=0))
 put("fuzz_frame", "outside", frame(-30000, 32767, 7679, mode=1, sprites=odd_sprites))
 put("fuzz_frame", "axes", frame(64, 64, 1920, amb=15, dist=32767, mode=2, seed=7))
@@ -94,6 +97,8 @@ def mapview(xm, ym, cx, cy, flags=5, x=672, y=3616, angle=5760, **kw):
 put("fuzz_mapview", "start", mapview(64.0, 128.0, 30.0, 22.5, mode=1, sprites=start_sprites))
 put("fuzz_mapview", "centred", mapview(160 - 672 * 30 / 64, 3616 * 22.5 / 64 + 100, 30.0, 22.5,
                                        flags=7, mode=2, sprites=start_sprites))
+put("fuzz_mapview", "our_world", mapview(64.0, 128.0, 30.0, 22.5, flags=1, mode=4,
+                                         sprites=start_sprites))
 put("fuzz_mapview", "zoomed_in", mapview(-1e6, 1e6, 3.0e4, 2.25e4, mode=1, angle=-32768))
 put("fuzz_mapview", "tiny", mapview(160.0, 100.0, 0.01, 0.008, flags=3, mode=3, seed=5))
 put("fuzz_mapview", "huge", mapview(3e38, -3e38, 3e38, 3e38, flags=7, mode=1, x=-32768,
