@@ -1,15 +1,577 @@
-// Ray caster (to be written).
+// The grid ray caster and the first-person frame. One ray per screen column
+// marches through the four boundary tables and leaves a list of wall hits per
+// column; the frame is then painted column by column, farthest first, with the
+// sprites slotted in between the wall slices by depth.
+
 #include "render/re_rcast.h"
 
-std::int16_t r_atan(double) { return 0; }
-double r_tan(std::int16_t) { return 0; }
-double r_cos(std::int16_t) { return 1; }
-double r_sin(std::int16_t) { return 0; }
-std::int16_t r_SliceInit() { return 0; }
-std::int16_t r_Init() { return r_SliceInit(); }
-void r_rcast_maptype1(std::int16_t, std::int16_t, std::int16_t) {}
-void r_rcast(std::int16_t, std::int16_t, std::int16_t) {}
-void r_DrawSlice(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {}
-void r_NWall(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {}
-void r_TWall(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {}
-void r_main() {}
+#include "app/gl_var.h"
+#include "assets/mi_files.h"
+#include "mapview/db_map.h"
+#include "platform/pf_pc.h"
+#include "render/re_light.h"
+#include "render/re_sprte.h"
+#include "video/vd_video.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// The renderer's own pi, nine decimals: the substitutes and every edge figure
+// of the caster depend on exactly this value.
+constexpr double PI = 3.141592653;
+constexpr float HALF_TURN = 3840.0f;
+constexpr double TAN_ZERO = 1e-7;       // stands in for tan 0 and tan 180
+constexpr float TAN_INFINITE = 1e7f;    // stands in for tan 90 and tan 270
+constexpr std::int16_t FULL_TURN = 7680;
+
+constexpr int W = 320;
+constexpr int H = 200;
+constexpr int GRID = 64;
+constexpr int CELL = 64;
+constexpr int HORIZON = 100;
+constexpr double WALL_SCALE = 8192.0; // half wall height 32 times projection distance 256
+constexpr double TAM_LIMIT = 640.0;   // slices this tall or taller are not recorded
+constexpr int TEX_LAST = TEXTURE_SIDE - 1;
+
+// Capacity of each column's list as allocated (0 while it has none), so the
+// caster never writes past an array whatever adj_SliceMaxN says later.
+std::int16_t slicecap[SLICE_COLUMNS] = {};
+
+// A missing grid table reads as an open world.
+const std::int16_t emptytable[GRID * GRID] = {};
+
+// Column offset angle of every screen column and its cosine: the same for
+// every frame, so worked out once.
+struct ColumnAngles
+{
+    std::int16_t pre[W];
+    double cospre[W];
+    ColumnAngles()
+    {
+        for (int ang = -160; ang < 160; ang++)
+        {
+            int c = 159 - ang;
+            pre[c] = r_atan(ang / 256.0);
+            cospre[c] = r_cos(pre[c]);
+        }
+    }
+};
+
+const ColumnAngles& columnangles()
+{
+    static const ColumnAngles table;
+    return table;
+}
+
+const std::int16_t* table(const std::int16_t* t)
+{
+    return t ? t : emptytable;
+}
+
+bool inside(std::int32_t cellx, std::int32_t celly)
+{
+    return cellx >= 0 && cellx < GRID && celly >= 0 && celly < GRID;
+}
+
+// Truncation toward zero to an int that is known to fit; values outside
+// [lo, hi] (and NaN) are pinned to the nearer end instead of being converted.
+std::int32_t trunc_to(double v, std::int32_t lo, std::int32_t hi)
+{
+    if (!(v > lo - 1.0))
+    {
+        return lo;
+    }
+    if (!(v < hi + 1.0))
+    {
+        return hi;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// True when trunc(v) fits in 16 bits.
+bool fits16(double v)
+{
+    return v > -32769.0 && v < 32768.0;
+}
+
+void record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc, std::int16_t value)
+{
+    double tam = std::fabs(std::trunc(WALL_SCALE / d + 1.0));
+    if (!(tam < TAM_LIMIT) || sliceN >= slicecap[c])
+    {
+        return;
+    }
+    str_Slice& s = aux_Slice[c][sliceN];
+    s.tam = static_cast<std::int16_t>(tam);
+    s.y = static_cast<std::int16_t>(HORIZON - s.tam);
+    s.texture = value;
+    s.desloc = static_cast<std::int16_t>(desloc);
+    s.dist = static_cast<std::int16_t>(trunc_to(d, -32768, 32767));
+    sliceN++;
+}
+
+// One vertical run of texture column pos, 2*tam rows from row v down. The
+// texture row at run row k is the 16-bit accumulator's floor(64k / 2tam); rows
+// above the screen are skipped by starting the accumulator at the first
+// visible row with the value the step-by-step march would have reached there.
+template <bool SeeThrough>
+void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
+             std::int16_t light)
+{
+    if (tam <= 0 || u < 0 || u >= W || !ColorShade)
+    {
+        return;
+    }
+    std::int32_t n = 2 * tam;
+    std::int32_t k0 = v < 0 ? -v : 0;
+    std::int32_t k1 = n - 1 < H - 1 - v ? n - 1 : H - 1 - v;
+    if (k0 > k1)
+    {
+        return;
+    }
+    if (pos < 0 || pos > TEX_LAST)
+    {
+        pos = pos < 0 ? 0 : TEX_LAST;
+    }
+    if (light < 0 || light > LightMax)
+    {
+        light = light < 0 ? 0 : LightMax;
+    }
+    const std::uint8_t* column = m_TextureImage(txm) + pos;
+    const std::uint8_t* shade = ColorShade + light * 256;
+    const std::uint8_t key = static_cast<std::uint8_t>(ColorZero);
+    const bool keyed = SeeThrough && ColorZero >= 0 && ColorZero <= 255;
+    std::int32_t acum = (64 * k0) % n;
+    std::int32_t y = (64 * k0) / n;
+    std::uint8_t* out = Address + (v + k0) * W + u;
+    for (std::int32_t k = k0; k <= k1; k++, out += W)
+    {
+        while (acum >= n)
+        {
+            acum -= n;
+            y++;
+        }
+        std::uint8_t t = column[y * TEXTURE_SIDE];
+        if (!keyed || t != key)
+        {
+            *out = shade[t];
+        }
+        acum += 64;
+    }
+}
+
+void drawslice(std::int16_t c, const str_Slice& s)
+{
+    r_DrawSlice(c, s.y, s.tam, s.texture, s.desloc, r_LightFactorCompose(s.tam));
+}
+
+// One sprite of SSlice, column by column, each column after the wall slices of
+// that screen column that lie behind it.
+void drawsprite(const str_SpriteSlice& sp)
+{
+    // The projection works in 16-bit ints: a sprite whose view-space position
+    // does not fit them, or that is not in front of the viewer, is left out.
+    if (!fits16(sp.x) || !fits16(sp.y))
+    {
+        return;
+    }
+    std::int32_t xrasc = static_cast<std::int16_t>(sp.x);
+    std::int32_t yrasc = static_cast<std::int16_t>(sp.y);
+    if (yrasc < 1)
+    {
+        return;
+    }
+    // Columns are kept wide so that a sprite projected far off the screen is
+    // still placed and textured exactly; only its on-screen columns are walked.
+    double fx1 = std::trunc(adj_ratiox * (xrasc - 32.0) / yrasc + 160.0);
+    double fx2 = std::trunc(adj_ratiox * (xrasc + 32.0) / yrasc + 160.0);
+    std::int32_t y1 = HORIZON - (adj_ratioy * 16) / yrasc;
+    std::int32_t y2 = (adj_ratioy * 32) / yrasc + HORIZON;
+    std::int32_t h = (y2 - y1) / 2 + 1;
+    if (fx2 < 0.0 || fx1 > W - 1.0 || fx2 < fx1 || !fits16(y1) || h < 1 || !fits16(h))
+    {
+        return;
+    }
+    // |x1| and |x2| are at most 32767 * 32800 + 160: far inside 64 bits.
+    std::int64_t x1 = static_cast<std::int64_t>(fx1);
+    std::int64_t x2 = static_cast<std::int64_t>(fx2);
+    std::int64_t dx = x2 - x1;
+    std::int16_t distspr = static_cast<std::int16_t>(yrasc);
+    std::int16_t light = r_LightFactorCompose(static_cast<std::int16_t>(h));
+
+    std::int64_t u0 = x1 < 0 ? 0 : x1;
+    std::int64_t u1 = x2 > W - 1 ? W - 1 : x2;
+    // The Bresenham counter at the first on-screen column: desloc is
+    // floor(64k / dx) at the sprite's k-th column, counting off-screen columns.
+    // A one-column sprite (dx 0) shows texture column 0.
+    std::int64_t k0 = u0 - x1;
+    std::int64_t desloc = dx > 0 ? (64 * k0) / dx : 0;
+    std::int64_t error = dx > 0 ? 64 * k0 - desloc * dx : 0;
+    for (std::int64_t u = u0; u <= u1; u++)
+    {
+        while (dx > 0 && error >= dx)
+        {
+            error -= dx;
+            desloc++;
+        }
+        std::int16_t col = static_cast<std::int16_t>(u);
+        for (;;)
+        {
+            std::int16_t n = aux_SliceN[col];
+            std::int16_t distwal = n > 0 ? aux_Slice[col][n - 1].dist : -1;
+            if (distspr >= distwal)
+            {
+                break;
+            }
+            aux_SliceN[col] = static_cast<std::int16_t>(n - 1);
+            drawslice(col, aux_Slice[col][n - 1]);
+        }
+        // The last column (k = dx) would take texture column 64; it repeats 63.
+        std::int16_t pos = static_cast<std::int16_t>(desloc < TEX_LAST ? desloc : TEX_LAST);
+        r_TWall(col, static_cast<std::int16_t>(y1), static_cast<std::int16_t>(h), sp.txm, pos, light);
+        error += 64;
+    }
+}
+} // namespace
+
+// --- angles: 7680 units to the turn, radians only inside these four
+
+std::int16_t r_atan(double tan)
+{
+    double a = std::atan(tan) * HALF_TURN / PI;
+    // atan stays within a quarter turn, so only NaN can fall outside 16 bits.
+    if (std::isnan(a))
+    {
+        return 0;
+    }
+    return static_cast<std::int16_t>(trunc_to(a, -1921, 1921));
+}
+
+double r_tan(std::int16_t angle)
+{
+    // Finite, positive substitutes on the axes keep the caster's divisions by
+    // the tangent finite and its choice of crossing unambiguous.
+    if (angle == 0 || angle == 3840)
+    {
+        return TAN_ZERO;
+    }
+    if (angle == 1920 || angle == 5760)
+    {
+        return TAN_INFINITE;
+    }
+    return std::tan(angle * PI / HALF_TURN);
+}
+
+double r_cos(std::int16_t angle)
+{
+    return std::cos(angle * PI / HALF_TURN);
+}
+
+double r_sin(std::int16_t angle)
+{
+    return std::sin(angle * PI / HALF_TURN);
+}
+
+// --- slice lists and the caster
+
+std::int16_t r_SliceInit()
+{
+    int c = 0;
+    bool ok = true;
+    for (; c < SLICE_COLUMNS; c++)
+    {
+        std::free(aux_Slice[c]);
+        aux_Slice[c] = nullptr;
+        slicecap[c] = 0;
+        // A negative capacity is a size no allocator can give.
+        if (adj_SliceMaxN < 0)
+        {
+            ok = false;
+            break;
+        }
+        std::size_t n = adj_SliceMaxN > 0 ? static_cast<std::size_t>(adj_SliceMaxN) : 1;
+        aux_Slice[c] = static_cast<str_Slice*>(std::malloc(n * sizeof(str_Slice)));
+        if (!aux_Slice[c])
+        {
+            ok = false;
+            break;
+        }
+        slicecap[c] = adj_SliceMaxN;
+    }
+    if (ok)
+    {
+        return 0;
+    }
+    for (c = c - 1; c >= 0; c--)
+    {
+        std::free(aux_Slice[c]);
+        aux_Slice[c] = nullptr;
+        slicecap[c] = 0;
+    }
+    return 1;
+}
+
+std::int16_t r_Init()
+{
+    std::int16_t result = r_SliceInit();
+    std::printf("r_SliceInit().\n");
+    return result;
+}
+
+void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    const ColumnAngles& cols = columnangles();
+    const std::int16_t* tabD = table(MapTableD);
+    const std::int16_t* tabU = table(MapTableU);
+    const std::int16_t* tabL = table(MapTableL);
+    const std::int16_t* tabR = table(MapTableR);
+    const std::int32_t inx = x & 63;
+    const std::int32_t iny = y & 63;
+
+    // Column 319 first, column 0 last, as the offset angle grows.
+    for (std::int16_t ang = -160; ang < 160; ang++)
+    {
+        std::int16_t c = static_cast<std::int16_t>(159 - ang);
+        std::int16_t pre = cols.pre[c];
+        std::int32_t a = angleini + pre;
+        while (a < 0)
+        {
+            a += FULL_TURN;
+        }
+        while (a >= FULL_TURN)
+        {
+            a -= FULL_TURN;
+        }
+        std::int16_t angle = static_cast<std::int16_t>(a);
+        double tan = r_tan(angle);
+
+        // Pending crossing of a horizontal grid line (y = 64k). Going towards
+        // -y the crossing is taken one unit beyond the line, inside the cell
+        // being entered, so its cell is the one the table entry belongs to.
+        // The eight offsets are floats: worked out in double, kept rounded to
+        // single precision, advanced by single-precision sums.
+        float verticy, vdesly;
+        std::int32_t dcy;
+        const std::int16_t* mapah;
+        if (angle < 3840)
+        {
+            verticy = static_cast<float>(64 - iny);
+            vdesly = 64.0f;
+            dcy = 1;
+            mapah = tabD;
+        }
+        else
+        {
+            verticy = static_cast<float>(-iny - 1);
+            vdesly = -64.0f;
+            dcy = -1;
+            mapah = tabU;
+        }
+        float verticx = static_cast<float>(static_cast<double>(verticy) / tan);
+        float vdeslx = static_cast<float>(static_cast<double>(vdesly) / tan);
+
+        // Pending crossing of a vertical grid line (x = 64k).
+        float horizox, hdeslx;
+        std::int32_t dcx;
+        const std::int16_t* mapav;
+        if (angle < 1920 || angle > 5760)
+        {
+            horizox = static_cast<float>(64 - inx);
+            hdeslx = 64.0f;
+            dcx = 1;
+            mapav = tabL;
+        }
+        else
+        {
+            horizox = static_cast<float>(-inx - 1);
+            hdeslx = -64.0f;
+            dcx = -1;
+            mapav = tabR;
+        }
+        float horizoy = static_cast<float>(static_cast<double>(horizox) * tan);
+        float hdesly = static_cast<float>(static_cast<double>(hdeslx) * tan);
+
+        std::int32_t cellx = x >> 6;
+        std::int32_t celly = y >> 6;
+        std::int16_t sliceN = 0;
+
+        // Inside the grid every pending offset stays within 65 cells of the
+        // viewer, so the hit coordinates below are small and their
+        // truncation is plain.
+        while (inside(cellx, celly))
+        {
+            std::int16_t value;
+            double d;
+            std::int32_t desloc;
+            // Both crossings lie on the ray, so the smaller x offset is the
+            // nearer one; a tie goes to the vertical line.
+            if (std::fabs(horizox) > std::fabs(verticx))
+            {
+                celly += dcy;
+                if (!inside(cellx, celly))
+                {
+                    break;
+                }
+                value = mapah[celly * GRID + cellx];
+                if (value == 0)
+                {
+                    verticx += vdeslx;
+                    verticy += vdesly;
+                    continue;
+                }
+                std::int32_t rascx = trunc_to(x + static_cast<double>(verticx), -65536, 65535);
+                desloc = angle < 3840 ? (rascx & 63) : 63 - (rascx & 63);
+                d = static_cast<double>(verticy) / r_sin(angle) * cols.cospre[c];
+                verticx += vdeslx;
+                verticy += vdesly;
+            }
+            else
+            {
+                cellx += dcx;
+                if (!inside(cellx, celly))
+                {
+                    break;
+                }
+                value = mapav[celly * GRID + cellx];
+                if (value == 0)
+                {
+                    horizox += hdeslx;
+                    horizoy += hdesly;
+                    continue;
+                }
+                std::int32_t rascy = trunc_to(y + static_cast<double>(horizoy), -65536, 65535);
+                desloc = (angle < 1920 || angle > 5760) ? 63 - (rascy & 63) : (rascy & 63);
+                d = static_cast<double>(horizox) / r_cos(angle) * cols.cospre[c];
+                horizox += hdeslx;
+                horizoy += hdesly;
+            }
+            // D is the perpendicular distance (along the view direction),
+            // which keeps flat walls flat across the screen.
+            record(c, sliceN, d, desloc, value);
+            if (value > 0)
+            {
+                break;
+            }
+        }
+        aux_SliceN[c] = sliceN;
+    }
+}
+
+// --- frame composition
+
+void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    for (int c = 0; c < SLICE_COLUMNS; c++)
+    {
+        aux_SliceN[c] = 0;
+    }
+    if (adj_drawwall)
+    {
+        r_rcast_maptype1(x, y, angleini);
+    }
+    if (adj_drawsprite)
+    {
+        r_SpriteRender(x, y, angleini);
+    }
+    // Whatever the list holds is drawn, also when the sprite pass was off:
+    // the sprite task may have left one behind.
+    if (SSlice)
+    {
+        std::int16_t count = SpriteActN < SpriteMaxN ? SpriteActN : SpriteMaxN;
+        for (std::int16_t i = 0; i < count; i++)
+        {
+            drawsprite(SSlice[i]);
+        }
+    }
+    SpriteActN = 0;
+    for (std::int16_t c = 0; c < SLICE_COLUMNS; c++)
+    {
+        for (int n = aux_SliceN[c] - 1; n >= 0; n--)
+        {
+            drawslice(c, aux_Slice[c][n]);
+        }
+    }
+}
+
+// --- wall columns
+
+void r_DrawSlice(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+                 std::int16_t pos, std::int16_t light)
+{
+    if (txm < 0)
+    {
+        // -(-32768) wraps back to itself, a slot the stand-in image covers.
+        r_TWall(u, v, tam, static_cast<std::int16_t>(-txm), pos, light);
+    }
+    else
+    {
+        r_NWall(u, v, tam, txm, pos, light);
+    }
+}
+
+void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
+             std::int16_t light)
+{
+    wallrun<false>(u, v, tam, txm, pos, light);
+}
+
+void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
+             std::int16_t light)
+{
+    wallrun<true>(u, v, tam, txm, pos, light);
+}
+
+// --- test driver
+
+void r_main()
+{
+    d_DebugMapping(1);
+    std::int16_t x = 256;
+    std::int16_t y = 384;
+    std::int16_t angle = 0;
+    int key = -1;
+    for (;;)
+    {
+        v_ClearScreen();
+        if (key == 0)
+        {
+            key = pf_ReadKey();
+            switch (key)
+            {
+            case 'K':
+                x = static_cast<std::int16_t>(x - 5);
+                break;
+            case 'M':
+                x = static_cast<std::int16_t>(x + 5);
+                break;
+            case 'P':
+                y = static_cast<std::int16_t>(y - 5);
+                break;
+            case 'H':
+                y = static_cast<std::int16_t>(y + 5);
+                break;
+            default:
+                break;
+            }
+        }
+        // The angle is left unreduced here; the caster brings each ray's
+        // angle into range itself.
+        if (key == '1')
+        {
+            angle = static_cast<std::int16_t>(angle + 320);
+        }
+        else if (key == '2')
+        {
+            angle = static_cast<std::int16_t>(angle - 320);
+        }
+        r_rcast(x, y, angle);
+        key = pf_ReadKey();
+        if (key == PF_KEY_ESC)
+        {
+            return;
+        }
+    }
+}

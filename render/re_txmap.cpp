@@ -1,4 +1,139 @@
-// Floor and ceiling (to be written).
+// The floor and ceiling of a first-person frame: every pair of screen rows
+// 99 + i (floor) and 100 - i (ceiling) samples one line of world points at the
+// depth of that row, textured per cell and shaded by the row's light level.
+
 #include "render/re_txmap.h"
 
-void re_txmap_floortest(std::int16_t, std::int16_t, std::int16_t) {}
+#include "app/gl_var.h"
+#include "assets/mi_files.h"
+#include "render/re_light.h"
+#include "video/vd_video.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr float HALF_FOV_TAN = 0.625f; // 160 columns over the 256-pixel projection distance
+constexpr float HALF_TURN = 3840.0f;
+constexpr double PI_TO_UNITS = 3.1415925;     // this pass's pi for radians -> angle units
+constexpr double PI_TO_RADIANS = 3.141592653; // and for angle units -> radians
+constexpr float DEPTH = 8192.0f;              // 32 units below eye height times 256
+constexpr float WIDTH = 320.0f;
+constexpr std::int32_t FULL_TURN = 7680;
+
+constexpr int GRID = 64;
+constexpr int ROWS = 100;
+constexpr int COLUMNS = 320;
+
+// What a sample off the grid shows: it has no cell, so no texture.
+constexpr std::uint8_t OUTSIDE = 0;
+
+// The floor or ceiling texel at a sample, or -1 when the sample has no cell.
+// Cells come from a division toward zero, so x in -63..-1 still lies in
+// column 0 (texel column 64 + x): the original arithmetic, kept.
+inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
+{
+    // Outside 16 bits a sample is thousands of cells off the grid; the range
+    // test also keeps the conversion below defined.
+    if (!(xf > -32769.0f && xf < 32768.0f && yf > -32769.0f && yf < 32768.0f))
+    {
+        return false;
+    }
+    auto x1 = static_cast<std::int16_t>(xf);
+    auto y1 = static_cast<std::int16_t>(yf);
+    std::int32_t celx = x1 / GRID;
+    std::int32_t cely = y1 / GRID;
+    if (celx < 0 || celx >= GRID || cely < 0 || cely >= GRID)
+    {
+        return false;
+    }
+    cell = cely * GRID + celx;
+    texel = (y1 & 63) * 64 + (x1 & 63);
+    return true;
+}
+
+// Texture slot of a cell; a table that could not be loaded reads as all 0.
+inline const std::uint8_t* image(const std::int16_t* table, std::int32_t cell)
+{
+    return m_TextureImage(table ? table[cell] : 0);
+}
+} // namespace
+
+void re_txmap_edgeangles(std::int16_t angle, std::int16_t& angl, std::int16_t& angr)
+{
+    auto angu = static_cast<std::int32_t>(std::atan(static_cast<double>(HALF_FOV_TAN)) * HALF_TURN /
+                                          PI_TO_UNITS);
+    std::int32_t l = angle + angu;
+    while (l >= FULL_TURN)
+    {
+        l -= FULL_TURN;
+    }
+    std::int32_t r = angle - angu;
+    while (r < 0)
+    {
+        r += FULL_TURN;
+    }
+    // l can stay below 0 for a negative angle (only the upper end is
+    // reduced); 16 bits hold it, as they hold r.
+    angl = static_cast<std::int16_t>(l);
+    angr = static_cast<std::int16_t>(r);
+}
+
+void re_txmap_floortest(std::int16_t x, std::int16_t y, std::int16_t angle)
+{
+    if (!ColorShade)
+    {
+        // No shading table: a plain frame rather than a read through null.
+        for (std::int16_t v = 0; v < 2 * ROWS; v++)
+        {
+            for (std::int16_t u = 0; u < COLUMNS; u++)
+            {
+                v_PutPoint(u, v, 0);
+            }
+        }
+        return;
+    }
+    std::int16_t angl, angr;
+    re_txmap_edgeangles(angle, angl, angr);
+    auto radl = static_cast<double>(static_cast<long double>(angl) * PI_TO_RADIANS / 3840.0L);
+    auto radr = static_cast<double>(static_cast<long double>(angr) * PI_TO_RADIANS / 3840.0L);
+    // The edge rays are the same for every row; only the depth changes.
+    long double cl = std::cos(radl), sl = std::sin(radl);
+    long double cr = std::cos(radr), sr = std::sin(radr);
+    // Depth of the edge rays at row 1 (32 units below eye height seen 1
+    // pixel below the horizon), with the cosine of the exact arctangent.
+    long double depth1 =
+        static_cast<long double>(DEPTH) / std::cos(std::atan(static_cast<double>(HALF_FOV_TAN)));
+    long double px = x, py = y;
+    for (std::int16_t i = 1; i <= ROWS; i++)
+    {
+        std::int16_t light = r_LightFactorCompose(i);
+        const std::uint8_t* shade = ColorShade + light * 256;
+        auto dist = static_cast<double>(depth1 / i);
+        auto x1f = static_cast<float>(px + cl * dist);
+        auto y1f = static_cast<float>(py + sl * dist);
+        auto x2f = static_cast<float>(px + cr * dist);
+        auto y2f = static_cast<float>(py + sr * dist);
+        auto dxf = static_cast<float>((static_cast<long double>(x2f) - x1f) / WIDTH);
+        auto dyf = static_cast<float>((static_cast<long double>(y2f) - y1f) / WIDTH);
+        auto floorrow = static_cast<std::int16_t>(99 + i);
+        auto ceilrow = static_cast<std::int16_t>(100 - i);
+        for (std::int16_t lin = 0; lin < COLUMNS; lin++)
+        {
+            std::int32_t cell, texel;
+            if (sample(x1f, y1f, cell, texel))
+            {
+                v_PutPoint(lin, floorrow, shade[image(CellTable, cell)[texel]]);
+                v_PutPoint(lin, ceilrow, shade[image(FloorTable, cell)[texel]]);
+            }
+            else
+            {
+                v_PutPoint(lin, floorrow, OUTSIDE);
+                v_PutPoint(lin, ceilrow, OUTSIDE);
+            }
+            x1f += dxf;
+            y1f += dyf;
+        }
+    }
+}

@@ -1,0 +1,132 @@
+// The program as a user runs it: options, messages, exit status, the
+// standard output contract of a headless run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Outcome
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs tilecast with `args` (a shell-quoted string) in `dir`, without a display.
+Outcome tilecast(const std::string& args, const fs::path& dir = TC_DATA_DIR)
+{
+    fs::path tmp = fs::temp_directory_path() / ("tilecast_cli_" + std::to_string(::getpid()));
+    fs::create_directories(tmp);
+    std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" TC_BINARY_DIR "/tilecast' " + args +
+                      " >'" + (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
+    int raw = std::system(cmd.c_str());
+    Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(tmp / "out"), slurp(tmp / "err")};
+    fs::remove_all(tmp);
+    return r;
+}
+} // namespace
+
+TEST(Cli, HelpAndVersion)
+{
+    Outcome h = tilecast("--help");
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("Usage: tilecast"), std::string::npos);
+    EXPECT_NE(h.out.find("--keys-file FILE"), std::string::npos);
+    EXPECT_TRUE(h.err.empty());
+    Outcome v = tilecast("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("tilecast ", 0), 0u);
+}
+
+TEST(Cli, UsageErrorsExitWithStatusTwo)
+{
+    for (const char* args : {"--bogus", "--task", "--task five", "--scale 99", "extra"})
+    {
+        Outcome r = tilecast(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+        EXPECT_NE(r.err.find("tilecast: "), std::string::npos) << args;
+    }
+}
+
+TEST(Cli, NoDisplayIsOneClearLine)
+{
+    Outcome r = tilecast("");
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(Cli, BadKeyScriptAndMissingKeyFile)
+{
+    Outcome r = tilecast("--headless --keys '{nosuch}'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown key name"), std::string::npos) << r.err;
+    Outcome f = tilecast("--headless --keys-file /nonexistent/keys.txt");
+    EXPECT_EQ(f.status, 1);
+    EXPECT_NE(f.err.find("/nonexistent/keys.txt"), std::string::npos) << f.err;
+    Outcome d = tilecast("--headless --data /nonexistent/world");
+    EXPECT_EQ(d.status, 1);
+    EXPECT_NE(d.err.find("/nonexistent/world"), std::string::npos) << d.err;
+}
+
+TEST(Cli, HeadlessRunPrintsExactlyTheSystemsMessages)
+{
+    Outcome r = tilecast("--headless --keys '{up*3}{left}w{esc}'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "r_SliceInit().\nm_Interface()... Ok!\n");
+    EXPECT_EQ(r.err, "") << "the default world loads without a single diagnostic";
+}
+
+TEST(Cli, UnknownTaskCode)
+{
+    for (const char* code : {"0", "5", "-2"})
+    {
+        Outcome r = tilecast(std::string("--headless --task ") + code);
+        EXPECT_EQ(r.status, 0) << code;
+        EXPECT_EQ(r.out, "r_SliceInit().\nm_Interface(): Task inexistente.\n") << code;
+    }
+}
+
+TEST(Cli, WrongFolderSaysWhyTheWorldIsEmpty)
+{
+    fs::path empty = fs::temp_directory_path() / "tilecast_empty_world";
+    fs::create_directories(empty);
+    Outcome r = tilecast("--headless --keys '{esc}'", empty);
+    EXPECT_EQ(r.out, "r_SliceInit().\nm_Interface()... Ok!\n");
+    EXPECT_NE(r.err.find("no world files in"), std::string::npos) << r.err;
+    fs::remove_all(empty);
+}
+
+TEST(Cli, FramesFolder)
+{
+    fs::path frames = fs::temp_directory_path() / "tilecast_cli_frames";
+    fs::remove_all(frames);
+    Outcome r = tilecast("--headless --keys 'ww' --frames '" + frames.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // One frame per key read: the first frame, then after each 'w'.
+    EXPECT_TRUE(fs::exists(frames / "frame-00000.png"));
+    EXPECT_TRUE(fs::exists(frames / "frame-00002.png"));
+    EXPECT_FALSE(fs::exists(frames / "frame-00003.png"));
+    fs::remove_all(frames);
+}
