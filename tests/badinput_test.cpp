@@ -176,7 +176,7 @@ std::vector<Case> cases()
         std::string lead = "tilecast: " + f + ": ";
         add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
         add(f, "empty", empty, 1, 0, normalend, lead + "header is not two integers.*");
-        add(f, "folder", folder, 1, 0, normalend, lead + ".+");
+        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
         add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
         add(f, "truncated", keep(-1), 1, 0, normalend, lead + "only [0-9]+ of 4096 values");
         add(f, "header_only", text("64 64\n"), 1, 0, normalend, lead + "only 0 of 4096 values");
@@ -200,7 +200,7 @@ std::vector<Case> cases()
         std::string lead = "tilecast: " + f + ": ";
         add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
         add(f, "empty", empty, 1, 0, normalend, lead + "shorter than the 128-byte PCX header");
-        add(f, "folder", folder, 1, 0, normalend, lead + ".+");
+        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
         add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
         add(f, "header_cut", keep(100), 1, 0, normalend, lead + "shorter than the 128-byte PCX header");
         add(f, "truncated", keep(600), 1, 0, normalend,
@@ -217,7 +217,7 @@ std::vector<Case> cases()
         std::string lead = "tilecast: " + f + ": ";
         add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
         add(f, "empty", empty, 1, 0, normalend, lead + "shorter than 768 bytes");
-        add(f, "folder", folder, 1, 0, normalend, lead + ".+");
+        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
         add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
         add(f, "truncated", keep(500), 1, 0, normalend, lead + "shorter than 768 bytes");
         // The palette reader does not look at the header: nothing to say.
@@ -342,8 +342,9 @@ TEST_P(BadInput, EndsAsSpecified)
     int status = run(cmd);
     std::string out = slurp(dir / "out");
     std::string err = slurp(dir / "err");
-    fs::permissions(world / c.file, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir);
+    std::error_code ec;
+    fs::permissions(world / c.file, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
 
     EXPECT_EQ(status, c.status) << "stdout:\n" << out << "stderr:\n" << err;
     std::size_t at = 0;
