@@ -23,8 +23,8 @@ namespace
 // of the caster depend on exactly this value.
 constexpr double PI = 3.141592653;
 constexpr float HALF_TURN = 3840.0f;
-constexpr double TAN_ZERO = 1e-7;       // stands in for tan 0 and tan 180
-constexpr float TAN_INFINITE = 1e7f;    // stands in for tan 90 and tan 270
+constexpr double TAN_ZERO = 1e-7;    // stands in for tan 0 and tan 180
+constexpr float TAN_INFINITE = 1e7f; // stands in for tan 90 and tan 270
 constexpr std::int16_t FULL_TURN = 7680;
 
 constexpr int W = 320;
@@ -231,7 +231,8 @@ void drawsprite(const str_SpriteSlice& sp)
         }
         // The last column (k = dx) would take texture column 64; it repeats 63.
         std::int16_t pos = static_cast<std::int16_t>(desloc < TEX_LAST ? desloc : TEX_LAST);
-        r_TWall(col, static_cast<std::int16_t>(y1), static_cast<std::int16_t>(h), sp.txm, pos, light);
+        r_TWall(col, static_cast<std::int16_t>(y1), static_cast<std::int16_t>(h), sp.txm, pos,
+                light);
         error += 64;
     }
 }

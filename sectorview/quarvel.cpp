@@ -1,9 +1,594 @@
-// Sector viewer (to be written).
+// The sector map viewer: the sector and wall arrays, the recursive portal
+// column caster Cast2, and quarvel_main, which loads "QUARVEL.MAP" and lets
+// the user turn and walk through it one key at a time.
+// Geometry: a point relative to the viewer is turned into lateral x (screen
+// right) and depth y (ahead); it lands on column 160 + x*196/y with a
+// half-height of 80536/y rows around row 100. Walls are flat runs of their
+// pal colour; a portal recurses into the sector behind it, limited to the
+// columns it covers.
+
 #include "sectorview/quarvel.h"
+
+#include "app/gl_var.h"
+#include "app/mi_iface.h"
+#include "platform/pf_pc.h"
+#include "sectorview/fgraphic.h"
+#include "video/vd_video.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 sectortype sector[MAXSECTORS];
 walltype wall[MAXWALLS];
+std::int16_t numsectors = 0;
+std::int16_t numwalls = 0;
 
-void Cast2(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int32_t, std::int32_t,
-           std::int16_t, std::int16_t) {}
-void quarvel_main() {}
+namespace
+{
+// Half the screen width over the projection factor, 160/196: the frustum
+// edges are x = +-tanalpha*y. Held as a 32-bit float on purpose; the crossing
+// arithmetic below is float as well.
+constexpr float tanalpha = 0.8163265f;
+constexpr std::int32_t PROJ = 196;     // column offset = x*196/depth
+constexpr std::int32_t HEIGHT = 80536; // half-height = 80536/depth
+constexpr std::int16_t MAXNEST = 20;   // levels that draw; the next one warns
+constexpr int KEY_ESC = 27;
+constexpr double PI = 3.1415; // the viewer's own pi, not the full one
+
+// Nesting counter of Cast2, 0 at program start. After an ESC at the warning
+// it goes negative and each call only raises it until it is back.
+std::int16_t reentrance = 0;
+
+// --- checked conversions
+
+std::int32_t sat32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int16_t sat16(std::int64_t v)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+}
+
+// Truncation toward zero of a double into 32 bits; beyond the range it stops
+// at the ends (the double is tested before it is converted).
+std::int32_t trunc32(double v)
+{
+    double t = std::trunc(v);
+    if (!(t >= -2147483648.0))
+    {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (t > 2147483647.0)
+    {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(t);
+}
+
+// Truncation of a float quotient into 32 bits; false when it does not fit
+// (or is not a number), which makes the end it was meant for unusable.
+bool truncf32(float v, std::int32_t& out)
+{
+    if (!(v >= -2147483648.0f && v < 2147483648.0f))
+    {
+        return false;
+    }
+    out = static_cast<std::int32_t>(std::trunc(v));
+    return true;
+}
+
+bool validsector(std::int32_t s)
+{
+    return s >= 0 && s < std::min<std::int32_t>(numsectors, MAXSECTORS);
+}
+
+bool validwall(std::int32_t w)
+{
+    return w >= 0 && w < std::min<std::int32_t>(numwalls, MAXWALLS);
+}
+
+// --- clipping
+
+void unusable(q_End& e, std::int16_t pos)
+{
+    e.y = -1;
+    e.pos = pos;
+    e.tam = 1;
+}
+
+// Puts end e on the frustum edge at depth y (from a clip), or marks it
+// unusable when that depth is 0 and no half-height exists.
+void placeonedge(q_End& e, std::int32_t x, std::int32_t y, std::int16_t pos, std::int16_t lost)
+{
+    if (y == 0)
+    {
+        unusable(e, lost);
+        return;
+    }
+    e.x = x;
+    e.y = y;
+    e.pos = pos;
+    e.tam = sat16(HEIGHT / y);
+}
+
+// Clips end `e` (one of a, b) against the frustum edge x = side*tanalpha*y:
+// side +1 is the right edge (column offset 159), -1 the left (-160).
+// `lost` is the offset an unusable end is left with.
+void clipend(const q_End& a, const q_End& b, q_End& e, float side, std::int16_t pos,
+             std::int16_t lost)
+{
+    if (a.x == b.x)
+    {
+        // The wall runs along the view direction: it meets the edge at the
+        // depth where the edge reaches its lateral.
+        std::int32_t y;
+        if (!truncf32(side * static_cast<float>(a.x) / tanalpha, y))
+        {
+            unusable(e, lost);
+            return;
+        }
+        placeonedge(e, a.x, y, pos, lost);
+        return;
+    }
+    const float dydx = static_cast<float>(static_cast<std::int64_t>(b.y) - a.y) /
+                       static_cast<float>(static_cast<std::int64_t>(b.x) - a.x);
+    // Depth at which the wall's line crosses lateral 0.
+    const float b0 = static_cast<float>(a.y) - static_cast<float>(a.x) * dydx;
+    const float den = 1.0f - side * tanalpha * dydx;
+    if (den == 0.0f)
+    {
+        unusable(e, lost); // parallel to the edge
+        return;
+    }
+    std::int32_t yr, xr;
+    if (!truncf32(b0 / den, yr))
+    {
+        unusable(e, lost);
+        return;
+    }
+    // With equal depths the line is level: the crossing lies on the edge
+    // itself, at lateral +-tanalpha*yr, and (yr - b)/dydx would divide by 0.
+    const float xq = dydx != 0.0f ? (static_cast<float>(yr) - b0) / dydx
+                                  : side * tanalpha * static_cast<float>(yr);
+    if (!truncf32(xq, xr))
+    {
+        unusable(e, lost);
+        return;
+    }
+    // On the wall, ends included.
+    const std::int64_t d1 = std::llabs(static_cast<std::int64_t>(a.x) - xr);
+    const std::int64_t d2 = std::llabs(static_cast<std::int64_t>(b.x) - xr);
+    const std::int64_t len = std::llabs(static_cast<std::int64_t>(a.x) - b.x);
+    if (d1 + d2 <= len)
+    {
+        placeonedge(e, xr, yr, pos, lost);
+    }
+    else
+    {
+        unusable(e, lost);
+    }
+}
+
+// --- drawing
+
+// A solid wall from end 2 (left) to end 1 (right), flat colour, the half-
+// height stepped by an error accumulator from Tam2 toward Tam1. Only columns
+// minX <= c < maxX are written; the stepping runs over all of them so the
+// heights do not depend on the range. Column Pos1 belongs to the next wall.
+void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t maxX,
+               std::int16_t color)
+{
+    // 32-bit working values: half-heights of very near ends reach 32767, and
+    // the accumulator would then leave 16 bits.
+    std::int32_t tann = e1.tam - e2.tam;
+    const std::int32_t tand = e1.pos - e2.pos; // positive: the wall is visible
+    std::int32_t err = 0;
+    std::int32_t tam = e2.tam;
+    std::int32_t incy = 1;
+    if (tann <= 0)
+    {
+        incy = -1;
+        tann = -tann;
+    }
+    std::int32_t count = e2.pos;
+    for (; count < e1.pos; count++)
+    {
+        if (minX <= count && count < maxX)
+        {
+            // Rows 100 - tam .. 100 + tam - 1, only those on the screen.
+            const std::int32_t top = std::max<std::int32_t>(100 - tam, 0);
+            const std::int32_t bottom = std::min<std::int32_t>(100 + tam - 1, PF_SCREENHEIGHT - 1);
+            for (std::int32_t row = top; row <= bottom; row++)
+            {
+                v_PutPoint(static_cast<std::int16_t>(count + 160), static_cast<std::int16_t>(row),
+                           color);
+            }
+        }
+        err += tann;
+        while (err > tand)
+        {
+            err -= tand;
+            tam += incy;
+        }
+    }
+    // The shared working values, as they stand after the wall. All fit 16
+    // bits: tam lies between the two ends' half-heights, err below tand.
+    TanN = static_cast<std::int16_t>(tann);
+    TanD = static_cast<std::int16_t>(tand);
+    Errort = static_cast<std::int16_t>(err);
+    Tam = static_cast<std::int16_t>(tam);
+    Incy = static_cast<std::int16_t>(incy);
+    Count = static_cast<std::int16_t>(count);
+}
+} // namespace
+
+void q_ViewSpace(std::int32_t cx, std::int32_t cy, double th, std::int32_t& x, std::int32_t& y)
+{
+    const double c = std::cos(th);
+    const double s = std::sin(th);
+    x = trunc32(static_cast<double>(cx) * c + static_cast<double>(cy) * s);
+    y = trunc32(static_cast<double>(cy) * c - static_cast<double>(cx) * s);
+}
+
+void q_Project(std::int32_t x, std::int32_t y, std::int16_t& pos, std::int16_t& tam)
+{
+    if (y == 0)
+    {
+        pos = 0;
+        tam = 0;
+        return;
+    }
+    // 64-bit product: x*196 leaves 32 bits for laterals past about 11 million.
+    pos = sat16(static_cast<std::int64_t>(x) * PROJ / y);
+    tam = sat16(HEIGHT / static_cast<std::int64_t>(y));
+}
+
+void q_ClipEnds(q_End& e1, q_End& e2)
+{
+    // End 1 must be strictly inside: one exactly at offset -160 is clipped.
+    if (!(e1.y > 0 && e1.pos > -160 && e1.pos < 160))
+    {
+        const q_End a = e1;
+        clipend(a, e2, e1, 1.0f, 159, -160);
+    }
+    if (!(e2.y > 0 && e2.pos >= -160))
+    {
+        const q_End b = e2;
+        clipend(e1, b, e2, -1.0f, -160, 160);
+    }
+}
+
+void q_ResetGuard()
+{
+    reentrance = 0;
+}
+
+void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
+           std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1)
+{
+    reentrance++;
+    if (reentrance < 0)
+    {
+        return; // drawing suppressed after an ESC at the warning
+    }
+    if (reentrance > MAXNEST)
+    {
+        // No line end: the text lands on the graphics screen as it is.
+        std::printf("Cast Reentrance!!!");
+        std::fflush(stdout);
+        if (pf_ReadKey() == KEY_ESC)
+        {
+            reentrance = -MAXNEST;
+        }
+        reentrance--;
+        return;
+    }
+    if (validsector(sect))
+    {
+        const std::int32_t n = sector[sect].wallnum;
+        q_End e1{x1, y1, Pos1, Tam1};
+        std::int16_t cw = curwall;
+        for (std::int32_t k = 0; k < n; k++)
+        {
+            // A wall or its point2 outside the loaded walls ends the walk:
+            // there is no next point to go on from.
+            if (!validwall(cw) || !validwall(wall[cw].point2))
+            {
+                break;
+            }
+            const std::int16_t next = wall[cw].point2;
+            castx = sat32(static_cast<std::int64_t>(wall[next].x) - Posx);
+            casty = sat32(static_cast<std::int64_t>(wall[next].y) - Posy);
+            q_End e2{0, 0, 0, 0};
+            q_ViewSpace(castx, casty, theta, e2.x, e2.y);
+            const std::int32_t x2sav = e2.x;
+            const std::int32_t y2sav = e2.y;
+            if (e2.y > 0)
+            {
+                q_Project(e2.x, e2.y, e2.pos, e2.tam);
+            }
+            q_ClipEnds(e1, e2);
+
+            // The back of a wall, and a wall one column wide, are not drawn.
+            if (e1.y > 0 && e2.y > 0 && e2.pos < e1.pos)
+            {
+                const std::int16_t lo = std::max(e2.pos, minX);
+                const std::int16_t hi = std::min(e1.pos, maxX);
+                ::min = lo;
+                ::max = hi;
+                const walltype& w = wall[cw];
+                if (w.nextsector == -1)
+                {
+                    drawsolid(e1, e2, minX, maxX, w.pal);
+                }
+                else if (validsector(w.nextsector) && validwall(w.nextwall))
+                {
+                    // The neighbour's walk starts at the same segment run the
+                    // other way, whose first point is this wall's end 2. An
+                    // empty range still walks; it only draws nothing.
+                    Cast2(w.nextsector, lo, hi, w.nextwall, e2.x, e2.y, e2.pos, e2.tam);
+                }
+                // A portal into a sector or wall that is not in the map is
+                // skipped: nothing is drawn for it.
+            }
+            // The next wall starts from this end 2 unclipped, with the column
+            // and half-height the clip left (they only say where it lies).
+            e1 = q_End{x2sav, y2sav, e2.pos, e2.tam};
+            cw = next;
+        }
+    }
+    reentrance--;
+}
+
+// --- the map file and the viewer loop
+
+namespace
+{
+constexpr const char* MAPFILE = "QUARVEL.MAP";
+constexpr std::size_t HEADERBYTES = 22;
+constexpr std::size_t SECTORBYTES = 40;
+constexpr std::size_t WALLBYTES = 32;
+
+// Room for the largest file the arrays can take, up to the last wall.
+std::uint8_t filebuf[HEADERBYTES + SECTORBYTES * MAXSECTORS + 2 + WALLBYTES * MAXWALLS];
+
+std::int16_t le16(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+std::int32_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+void decodesector(const std::uint8_t* p, sectortype& s)
+{
+    s.wallptr = le16(p + 0);
+    s.wallnum = le16(p + 2);
+    s.ceilingz = le32(p + 4);
+    s.floorz = le32(p + 8);
+    s.ceilingstat = le16(p + 12);
+    s.floorstat = le16(p + 14);
+    s.ceilingpicnum = le16(p + 16);
+    s.ceilingheinum = le16(p + 18);
+    s.ceilingshade = static_cast<std::int8_t>(p[20]);
+    s.ceilingpal = p[21];
+    s.ceilingxpanning = p[22];
+    s.ceilingypanning = p[23];
+    s.floorpicnum = le16(p + 24);
+    s.floorheinum = le16(p + 26);
+    s.floorshade = static_cast<std::int8_t>(p[28]);
+    s.floorpal = p[29];
+    s.floorxpanning = p[30];
+    s.floorypanning = p[31];
+    s.visibility = p[32];
+    s.filler = p[33];
+    s.lotag = le16(p + 34);
+    s.hitag = le16(p + 36);
+    s.extra = le16(p + 38);
+}
+
+void decodewall(const std::uint8_t* p, walltype& w)
+{
+    w.x = le32(p + 0);
+    w.y = le32(p + 4);
+    w.point2 = le16(p + 8);
+    w.nextwall = le16(p + 10);
+    w.nextsector = le16(p + 12);
+    w.cstat = le16(p + 14);
+    w.picnum = le16(p + 16);
+    w.overpicnum = le16(p + 18);
+    w.shade = static_cast<std::int8_t>(p[20]);
+    w.pal = p[21];
+    w.xrepeat = p[22];
+    w.yrepeat = p[23];
+    w.xpanning = p[24];
+    w.ypanning = p[25];
+    w.lotag = le16(p + 26);
+    w.hitag = le16(p + 28);
+    w.extra = le16(p + 30);
+}
+
+// The viewer cannot go on: back to text mode, one line saying why, and the
+// program ends with status 1 (releasing what a normal end releases).
+[[noreturn]] void giveup(std::FILE* f, const char* message)
+{
+    if (f)
+    {
+        std::fclose(f);
+    }
+    SetMode(PF_MODE_TEXT);
+    std::fputs(message, stdout);
+    m_Exit(1);
+}
+
+[[noreturn]] void cutshort(std::FILE* f, std::size_t have, std::size_t need)
+{
+    char msg[160];
+    std::snprintf(msg, sizeof msg,
+                  "%s: the file ends after %zu bytes, its counts need at least %zu\n", MAPFILE,
+                  have, need);
+    giveup(f, msg);
+}
+
+void checkcount(std::FILE* f, std::int16_t n, const char* what)
+{
+    char msg[160];
+    if (n < 0)
+    {
+        std::snprintf(msg, sizeof msg, "%s: %d %s, a count that cannot be negative\n", MAPFILE, n,
+                      what);
+        giveup(f, msg);
+    }
+    if (n > 1024)
+    {
+        std::snprintf(msg, sizeof msg, "%s: %d %s, more than the 1024 this viewer holds\n", MAPFILE,
+                      n, what);
+        giveup(f, msg);
+    }
+}
+
+// Reads `n` more bytes after the `have` already in filebuf, or refuses the
+// file as cut short.
+void readmore(std::FILE* f, std::size_t& have, std::size_t n)
+{
+    std::size_t got = std::fread(filebuf + have, 1, n, f);
+    if (got < n)
+    {
+        cutshort(f, have + got, have + n);
+    }
+    have += n;
+}
+
+// A move of trunc(p + d) held to 32 bits.
+std::int32_t moved(std::int32_t p, double d)
+{
+    return trunc32(static_cast<double>(p) + d);
+}
+} // namespace
+
+void quarvel_main()
+{
+    std::FILE* f = std::fopen(MAPFILE, "rb");
+    if (!f)
+    {
+        giveup(nullptr, "Erro na abertura do arquivo QUARVEL.MAP\n");
+    }
+
+    // Everything is checked before any record goes into the arrays: the
+    // counts must fit them, the start sector must be one of the sectors and
+    // the file must hold every record its counts promise.
+    std::size_t have = 0;
+    readmore(f, have, HEADERBYTES);
+    const std::int16_t nsect = le16(filebuf + 20);
+    checkcount(f, nsect, "sectors");
+    const std::int16_t startsect = le16(filebuf + 18);
+    if (startsect < 0 || startsect >= nsect)
+    {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "%s: start sector %d is not one of its %d sectors\n",
+                      MAPFILE, startsect, nsect);
+        giveup(f, msg);
+    }
+    const std::size_t sectorsat = have;
+    readmore(f, have, SECTORBYTES * static_cast<std::size_t>(nsect) + 2);
+    const std::int16_t nwall = le16(filebuf + have - 2);
+    checkcount(f, nwall, "walls");
+    const std::size_t wallsat = have;
+    readmore(f, have, WALLBYTES * static_cast<std::size_t>(nwall));
+
+    // The header: mapversion (not compared with anything), position, height,
+    // heading, start sector.
+    Posx = le32(filebuf + 4);
+    Posy = le32(filebuf + 8);
+    Posz = le32(filebuf + 12);
+    std::int16_t ang = le16(filebuf + 16);
+    const std::int16_t cursectnum = startsect;
+    for (std::int16_t k = 0; k < nsect; k++)
+    {
+        decodesector(filebuf + sectorsat + SECTORBYTES * static_cast<std::size_t>(k), sector[k]);
+    }
+    for (std::int16_t k = 0; k < nwall; k++)
+    {
+        decodewall(filebuf + wallsat + WALLBYTES * static_cast<std::size_t>(k), wall[k]);
+    }
+    numsectors = nsect;
+    numwalls = nwall;
+    std::printf("Duzedide.Map tem %d sectors e %d walls\n", numsectors, numwalls);
+    std::fflush(stdout);
+    std::fclose(f);
+
+    // Fixed start adjustment. ang is 16 bits and wraps as such (only a file
+    // heading far outside 0..2047 can get there).
+    ang = static_cast<std::int16_t>(ang + 1263);
+    Posx = sat32(static_cast<std::int64_t>(Posx) - 300);
+    Posy = sat32(static_cast<std::int64_t>(Posy) - 700);
+
+    SetMode(PF_MODE_13H);
+    for (;;)
+    {
+        // The drawing surface is cleared and, after the cast, presented: with
+        // a frame buffer that is what reaches display memory; without one the
+        // surface is display memory and presenting does nothing.
+        v_ClearScreen();
+        curwall = sector[cursectnum].wallptr;
+        theta = ang * PI / 1024;
+        if (validwall(curwall))
+        {
+            castx = sat32(static_cast<std::int64_t>(wall[curwall].x) - Posx);
+            casty = sat32(static_cast<std::int64_t>(wall[curwall].y) - Posy);
+            std::int32_t x1, y1;
+            q_ViewSpace(castx, casty, theta, x1, y1);
+            std::int16_t Pos1 = 0, Tam1 = 0;
+            q_Project(x1, y1, Pos1, Tam1); // not used by the caster unless y1 > 0
+            Cast2(cursectnum, -160, 160, curwall, x1, y1, Pos1, Tam1);
+        }
+        v_FlushScreenBuffer();
+
+        // An extended key is two keys here: its 0 does nothing and its scan
+        // code acts as the character of the same code.
+        const int key = pf_ReadKey();
+        switch (key)
+        {
+        case '4':
+            ang = static_cast<std::int16_t>(ang + 30);
+            break;
+        case '6':
+            ang = static_cast<std::int16_t>(ang - 30);
+            break;
+        case '8':
+            Posx = moved(Posx, -64 * std::sin(theta));
+            Posy = moved(Posy, 64 * std::cos(theta));
+            break;
+        case '2':
+            Posx = moved(Posx, 64 * std::sin(theta));
+            Posy = moved(Posy, -64 * std::cos(theta));
+            break;
+        default:
+            break;
+        }
+        // One step back into range: 2048 itself stays (the rule is > 2048).
+        if (ang > 2048)
+        {
+            ang = static_cast<std::int16_t>(ang - 2048);
+        }
+        if (ang < 0)
+        {
+            ang = static_cast<std::int16_t>(ang + 2048);
+        }
+        if (key == KEY_ESC)
+        {
+            break;
+        }
+    }
+    SetMode(PF_MODE_TEXT);
+}

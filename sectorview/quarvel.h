@@ -35,7 +35,37 @@ constexpr int MAXWALLS = 1024;
 
 extern sectortype sector[MAXSECTORS];
 extern walltype wall[MAXWALLS];
+// How many records of each array the loaded map fills. An index at or past
+// these (or outside the arrays) is never followed by the caster.
+extern std::int16_t numsectors, numwalls;
 
 void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1);
+// Loads "QUARVEL.MAP" and runs the viewer until ESC. A file that is missing
+// or cannot be used ends the program with status 1 after one message.
 void quarvel_main();
+
+// --- the caster's steps, open to tests
+
+// One wall end in view space: lateral x (right positive), depth y (ahead
+// positive), screen column offset and half-height once projected.
+struct q_End
+{
+    std::int32_t x, y;
+    std::int16_t pos, tam;
+};
+
+// The heading-relative position of a map point castx, casty (already taken
+// relative to the viewer), each coordinate truncated toward zero; values past
+// 32 bits stop at the ends of the range.
+void q_ViewSpace(std::int32_t cx, std::int32_t cy, double th, std::int32_t& x, std::int32_t& y);
+// Column offset x*196/y and half-height 80536/y of a point at depth y != 0,
+// each held to 16 bits (quotients beyond stop at the ends of the range).
+void q_Project(std::int32_t x, std::int32_t y, std::int16_t& pos, std::int16_t& tam);
+// Frustum clipping of one wall: end 1 against the right edge unless it is in
+// front and strictly inside the screen, then end 2 against the left edge
+// unless it is in front and not left of it. An end that cannot be placed is
+// marked unusable (depth -1).
+void q_ClipEnds(q_End& e1, q_End& e2);
+// Puts the caster's nesting counter back to its program-start value.
+void q_ResetGuard();

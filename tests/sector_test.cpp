@@ -1,0 +1,1254 @@
+// The sector viewer: its direct display routines, the record layout, the
+// projection and clipping figures, the portal caster on small hand-made maps,
+// the viewer loop on its own default map and on real version-7 MAP files,
+// and every file the viewer refuses.
+
+#include "app/gl_var.h"
+#include "platform/pf_headless.h"
+#include "platform/pf_pc.h"
+#include "sectorview/fgraphic.h"
+#include "sectorview/quarvel.h"
+#include "video/vd_video.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr double PI_VIEWER = 3.1415;
+
+double thetaof(int ang)
+{
+    return ang * PI_VIEWER / 1024;
+}
+
+// --- a small map builder: convex rooms listed counter-clockwise, portals
+// where two rooms run the same edge opposite ways
+
+struct Pt
+{
+    std::int32_t x, y;
+    int colour;
+};
+
+struct Map
+{
+    std::vector<sectortype> sectors;
+    std::vector<walltype> walls;
+};
+
+Map build(const std::vector<std::vector<Pt>>& rooms)
+{
+    Map m;
+    for (const auto& r : rooms)
+    {
+        sectortype s{};
+        s.wallptr = static_cast<std::int16_t>(m.walls.size());
+        s.wallnum = static_cast<std::int16_t>(r.size());
+        m.sectors.push_back(s);
+        for (std::size_t i = 0; i < r.size(); i++)
+        {
+            walltype w{};
+            w.x = r[i].x;
+            w.y = r[i].y;
+            w.point2 = static_cast<std::int16_t>(i + 1 < r.size() ? m.walls.size() + 1 : s.wallptr);
+            w.nextwall = -1;
+            w.nextsector = -1;
+            w.pal = static_cast<std::uint8_t>(r[i].colour);
+            m.walls.push_back(w);
+        }
+    }
+    for (std::size_t s = 0; s < m.sectors.size(); s++)
+    {
+        for (int a = m.sectors[s].wallptr; a < m.sectors[s].wallptr + m.sectors[s].wallnum; a++)
+        {
+            for (std::size_t t = 0; t < m.sectors.size(); t++)
+            {
+                for (int b = m.sectors[t].wallptr; b < m.sectors[t].wallptr + m.sectors[t].wallnum;
+                     b++)
+                {
+                    const walltype& wa = m.walls[a];
+                    const walltype& wa2 = m.walls[wa.point2];
+                    const walltype& wb = m.walls[b];
+                    const walltype& wb2 = m.walls[wb.point2];
+                    if (t != s && wb.x == wa2.x && wb.y == wa2.y && wb2.x == wa.x && wb2.y == wa.y)
+                    {
+                        m.walls[a].nextwall = static_cast<std::int16_t>(b);
+                        m.walls[a].nextsector = static_cast<std::int16_t>(t);
+                    }
+                }
+            }
+        }
+    }
+    return m;
+}
+
+void install(const Map& m)
+{
+    std::memset(sector, 0, sizeof sector);
+    std::memset(wall, 0, sizeof wall);
+    for (std::size_t k = 0; k < m.sectors.size(); k++)
+    {
+        sector[k] = m.sectors[k];
+    }
+    for (std::size_t k = 0; k < m.walls.size(); k++)
+    {
+        wall[k] = m.walls[k];
+    }
+    numsectors = static_cast<std::int16_t>(m.sectors.size());
+    numwalls = static_cast<std::int16_t>(m.walls.size());
+}
+
+void put16(std::vector<std::uint8_t>& o, int v)
+{
+    auto u = static_cast<std::uint16_t>(v);
+    o.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    o.push_back(static_cast<std::uint8_t>(u >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& o, std::int32_t v)
+{
+    auto u = static_cast<std::uint32_t>(v);
+    for (int k = 0; k < 4; k++)
+    {
+        o.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
+    }
+}
+
+struct Header
+{
+    std::int32_t x = 0, y = 0, z = 0;
+    int ang = 0, sect = 0;
+};
+
+// The file the way the MAP format lays it out, each field little-endian.
+std::vector<std::uint8_t> encode(const Map& m, const Header& h)
+{
+    std::vector<std::uint8_t> o;
+    put32(o, 7);
+    put32(o, h.x);
+    put32(o, h.y);
+    put32(o, h.z);
+    put16(o, h.ang);
+    put16(o, h.sect);
+    put16(o, static_cast<int>(m.sectors.size()));
+    for (const sectortype& s : m.sectors)
+    {
+        put16(o, s.wallptr);
+        put16(o, s.wallnum);
+        put32(o, s.ceilingz);
+        put32(o, s.floorz);
+        put16(o, s.ceilingstat);
+        put16(o, s.floorstat);
+        put16(o, s.ceilingpicnum);
+        put16(o, s.ceilingheinum);
+        o.push_back(static_cast<std::uint8_t>(s.ceilingshade));
+        o.push_back(s.ceilingpal);
+        o.push_back(s.ceilingxpanning);
+        o.push_back(s.ceilingypanning);
+        put16(o, s.floorpicnum);
+        put16(o, s.floorheinum);
+        o.push_back(static_cast<std::uint8_t>(s.floorshade));
+        o.push_back(s.floorpal);
+        o.push_back(s.floorxpanning);
+        o.push_back(s.floorypanning);
+        o.push_back(s.visibility);
+        o.push_back(s.filler);
+        put16(o, s.lotag);
+        put16(o, s.hitag);
+        put16(o, s.extra);
+    }
+    put16(o, static_cast<int>(m.walls.size()));
+    for (const walltype& w : m.walls)
+    {
+        put32(o, w.x);
+        put32(o, w.y);
+        put16(o, w.point2);
+        put16(o, w.nextwall);
+        put16(o, w.nextsector);
+        put16(o, w.cstat);
+        put16(o, w.picnum);
+        put16(o, w.overpicnum);
+        o.push_back(static_cast<std::uint8_t>(w.shade));
+        o.push_back(w.pal);
+        o.push_back(w.xrepeat);
+        o.push_back(w.yrepeat);
+        o.push_back(w.xpanning);
+        o.push_back(w.ypanning);
+        put16(o, w.lotag);
+        put16(o, w.hitag);
+        put16(o, w.extra);
+    }
+    put16(o, 0); // sprites
+    return o;
+}
+
+// A square room 4000 wide with walls of colours 1..4 (solid only).
+Map squareroom()
+{
+    return build({{{2000, 2000, 1}, {-2000, 2000, 2}, {-2000, -2000, 3}, {2000, -2000, 4}}});
+}
+
+std::vector<std::uint8_t> readfile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path fixture(const char* name)
+{
+    // The fixtures sit beside the source tree's parent; a worktree one
+    // level deeper finds them one level further up.
+    for (fs::path dir :
+         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
+    {
+        fs::path p = dir / "buildmaps" / name;
+        if (fs::exists(p))
+        {
+            return p;
+        }
+    }
+    ADD_FAILURE() << "fixture " << name << " not found";
+    return {};
+}
+
+// A fresh folder as the working directory for the length of a test.
+class InTempDir
+{
+  public:
+    InTempDir()
+    {
+        old_ = fs::current_path();
+        char tmpl[] = "/tmp/sector_test_XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        fs::current_path(dir_);
+    }
+    ~InTempDir()
+    {
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void write(const std::vector<std::uint8_t>& bytes, const char* name = "QUARVEL.MAP")
+    {
+        std::ofstream out(dir_ / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+
+  private:
+    fs::path old_, dir_;
+};
+
+struct ViewRun
+{
+    std::string out;
+    std::vector<pf_Frame> frames;
+};
+
+// Runs the viewer on QUARVEL.MAP in the working directory with `keys`
+// (then ESC), keeping every frame and what it prints.
+ViewRun view(const std::vector<int>& keys)
+{
+    q_ResetGuard();
+    pf_headless_Open();
+    pf_headless_KeepFrames(true);
+    pf_headless_QueueKeys(keys);
+    testing::internal::CaptureStdout();
+    quarvel_main();
+    ViewRun r;
+    r.out = testing::internal::GetCapturedStdout();
+    r.frames = pf_headless_Frames();
+    pf_headless_ClearFrames();
+    return r;
+}
+
+bool blank(const pf_Frame& f)
+{
+    for (std::uint8_t p : f.pixels)
+    {
+        if (p)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- reading the surface after a cast
+
+// Rows of column x holding colour c: first and last, or -1, -1.
+std::pair<int, int> span(int x, int c)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 200; y++)
+    {
+        if (Address[y * 320 + x] == c)
+        {
+            if (top < 0)
+            {
+                top = y;
+            }
+            bottom = y;
+        }
+    }
+    return {top, bottom};
+}
+
+int halfheight(int x, int c)
+{
+    auto [top, bottom] = span(x, c);
+    return top < 0 ? 0 : (bottom - top + 1) / 2;
+}
+
+bool columndrawn(int x)
+{
+    for (int y = 0; y < 200; y++)
+    {
+        if (Address[y * 320 + x])
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool anycolour(int c, int x0 = 0, int x1 = 320)
+{
+    for (int y = 0; y < 200; y++)
+    {
+        for (int x = x0; x < x1; x++)
+        {
+            if (Address[y * 320 + x] == c)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// One frame of the caster for the installed map, seen from (px, py) at
+// heading theta th, starting in sector `s`, as the viewer loop starts it.
+void frame(int s, std::int32_t px, std::int32_t py, double th)
+{
+    Address = pf_vram;
+    v_ClearScreen();
+    Posx = px;
+    Posy = py;
+    theta = th;
+    std::int16_t cw = sector[s].wallptr;
+    std::int32_t x1, y1;
+    q_ViewSpace(wall[cw].x - px, wall[cw].y - py, th, x1, y1);
+    std::int16_t p1 = 0, t1 = 0;
+    q_Project(x1, y1, p1, t1);
+    Cast2(static_cast<std::int16_t>(s), -160, 160, cw, x1, y1, p1, t1);
+}
+
+// A single wall from a to b (the only wall the walk visits), seen from the
+// origin at heading 0, so map coordinates are view coordinates.
+void castwall(Pt a, Pt b, std::int16_t minX = -160, std::int16_t maxX = 160)
+{
+    Map m = build({{a, b, {0, -5000, 0}}});
+    m.sectors[0].wallnum = 1;
+    install(m);
+    Address = pf_vram;
+    v_ClearScreen();
+    Posx = Posy = 0;
+    theta = 0;
+    std::int16_t p1 = 0, t1 = 0;
+    q_Project(a.x, a.y, p1, t1);
+    Cast2(0, minX, maxX, 0, a.x, a.y, p1, t1);
+}
+} // namespace
+
+// --- records
+
+TEST(Records, LayoutOfTheFile)
+{
+    EXPECT_EQ(sizeof(walltype), 32u);
+    EXPECT_EQ(sizeof(sectortype), 40u);
+    EXPECT_EQ(sizeof(wall), 32768u);
+    EXPECT_EQ(sizeof(sector), 40960u);
+    const std::size_t w[] = {
+        offsetof(walltype, x),        offsetof(walltype, y),          offsetof(walltype, point2),
+        offsetof(walltype, nextwall), offsetof(walltype, nextsector), offsetof(walltype, cstat),
+        offsetof(walltype, picnum),   offsetof(walltype, overpicnum), offsetof(walltype, shade),
+        offsetof(walltype, pal),      offsetof(walltype, xrepeat),    offsetof(walltype, yrepeat),
+        offsetof(walltype, xpanning), offsetof(walltype, ypanning),   offsetof(walltype, lotag),
+        offsetof(walltype, hitag),    offsetof(walltype, extra)};
+    const std::size_t wexp[] = {0, 4, 8, 10, 12, 14, 16, 18, 20, 21, 22, 23, 24, 25, 26, 28, 30};
+    for (std::size_t k = 0; k < std::size(w); k++)
+    {
+        EXPECT_EQ(w[k], wexp[k]) << "wall field " << k;
+    }
+    const std::size_t s[] = {offsetof(sectortype, wallptr),
+                             offsetof(sectortype, wallnum),
+                             offsetof(sectortype, ceilingz),
+                             offsetof(sectortype, floorz),
+                             offsetof(sectortype, ceilingstat),
+                             offsetof(sectortype, floorstat),
+                             offsetof(sectortype, ceilingpicnum),
+                             offsetof(sectortype, ceilingheinum),
+                             offsetof(sectortype, ceilingshade),
+                             offsetof(sectortype, ceilingpal),
+                             offsetof(sectortype, ceilingxpanning),
+                             offsetof(sectortype, ceilingypanning),
+                             offsetof(sectortype, floorpicnum),
+                             offsetof(sectortype, floorheinum),
+                             offsetof(sectortype, floorshade),
+                             offsetof(sectortype, floorpal),
+                             offsetof(sectortype, floorxpanning),
+                             offsetof(sectortype, floorypanning),
+                             offsetof(sectortype, visibility),
+                             offsetof(sectortype, filler),
+                             offsetof(sectortype, lotag),
+                             offsetof(sectortype, hitag),
+                             offsetof(sectortype, extra)};
+    const std::size_t sexp[] = {0,  2,  4,  8,  12, 14, 16, 18, 20, 21, 22, 23,
+                                24, 26, 28, 29, 30, 31, 32, 33, 34, 36, 38};
+    for (std::size_t k = 0; k < std::size(s); k++)
+    {
+        EXPECT_EQ(s[k], sexp[k]) << "sector field " << k;
+    }
+}
+
+// --- direct display routines
+
+TEST(FGraphic, PixelsStayOnTheSurface)
+{
+    Address = pf_vram;
+    std::memset(pf_vram, 0, sizeof pf_vram);
+    Line_V(5, 10, 10, 7);
+    EXPECT_EQ(pf_vram[10 * 320 + 5], 7);
+    EXPECT_EQ(std::count(pf_vram, pf_vram + 64000, 7), 1);
+    std::memset(pf_vram, 0, sizeof pf_vram);
+    Line_V(5, 11, 10, 7);
+    EXPECT_EQ(std::count(pf_vram, pf_vram + 64000, 0), 64000);
+
+    std::memset(pf_vram, 0xAA, sizeof pf_vram);
+    PutPixel(319, 199, 256);
+    EXPECT_EQ(pf_vram[63999], 0);
+    EXPECT_EQ(GetPixel(319, 199), 0);
+    EXPECT_EQ(GetPixel(0, 0), 0xAA);
+
+    // Off the surface nothing is written and reads give 0, also where the
+    // byte offset would still fall inside the 64,000 (a column past 319).
+    std::memset(pf_vram, 0x55, sizeof pf_vram);
+    const std::int16_t off[][2] = {{-1, 0},  {320, 0},       {0, -1},         {0, 200},
+                                   {400, 3}, {32767, 32767}, {-32768, -32768}};
+    for (auto& p : off)
+    {
+        PutPixel(p[0], p[1], 9);
+        EXPECT_EQ(GetPixel(p[0], p[1]), 0) << p[0] << "," << p[1];
+        if (p[0] < 0 || p[0] > 319)
+        {
+            Line_V(p[0], -5, 300, 9);
+        }
+    }
+    EXPECT_EQ(std::count(pf_vram, pf_vram + 64000, 0x55), 64000);
+
+    // A line far past both ends writes exactly the column's 200 rows.
+    Line_V(3, -32768, 32767, 9);
+    EXPECT_EQ(std::count(pf_vram, pf_vram + 64000, 9), 200);
+    EXPECT_EQ(span(3, 9), std::make_pair(0, 199));
+}
+
+TEST(FGraphic, ModePaletteAndBlanking)
+{
+    SetMode(0x113); // only the low byte reaches the BIOS
+    EXPECT_EQ(pf_GetMode(), 0x13);
+    PaletteRGB pal[256];
+    for (int k = 0; k < 256; k++)
+    {
+        pal[k] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(255 - k),
+                  static_cast<std::uint8_t>(k / 4)};
+    }
+    SetAllPalette(pal);
+    const std::uint8_t* dac = pf_GetDac();
+    for (int k = 0; k < 256; k++)
+    {
+        ASSERT_EQ(dac[3 * k], k & 63) << k;
+        ASSERT_EQ(dac[3 * k + 1], (255 - k) & 63) << k;
+        ASSERT_EQ(dac[3 * k + 2], (k / 4) & 63) << k;
+    }
+    PaletteRGB one{1, 2, 3};
+    SetPalette(300, &one); // index 300 is entry 44
+    EXPECT_EQ(dac[3 * 44], 1);
+    EXPECT_EQ(dac[3 * 44 + 2], 3);
+    SetPalette(5, nullptr);
+    SetAllPalette(nullptr);
+
+    VideoOff();
+    EXPECT_TRUE(pf_GetBlank());
+    VideoOn();
+    EXPECT_FALSE(pf_GetBlank());
+    WaitForVSync();
+    SetMode(3);
+    EXPECT_EQ(pf_GetMode(), 0x03);
+}
+
+// --- projection and clipping
+
+TEST(Projection, Figures)
+{
+    struct Case
+    {
+        std::int32_t x, y;
+        int pos, tam;
+    } cases[] = {
+        {0, 1000, 0, 80},
+        {816, 1000, 159, 80},
+        {817, 1000, 160, 80},
+        {-817, 1000, -160, 80},
+        {0, 805, 0, 100},
+        {0, 806, 0, 99},
+        {2000, 2000, 196, 40},
+        // Very near points: quotients beyond 16 bits stop at its ends.
+        {0, 1, 0, 32767},
+        {0, 2, 0, 32767},
+        {0, 3, 0, 26845},
+        {1000, 1, 32767, 32767},
+        {-1000, 1, -32768, 32767},
+        // A 32-bit product would overflow here; the quotient is still exact.
+        {20000000, 1000000, 3920, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::int16_t pos = -1, tam = -1;
+        q_Project(c.x, c.y, pos, tam);
+        EXPECT_EQ(pos, c.pos) << c.x << "," << c.y;
+        EXPECT_EQ(tam, c.tam) << c.x << "," << c.y;
+    }
+
+    // The view transform at heading 0 is the identity; values past 32 bits
+    // stop at the ends of the range.
+    std::int32_t x, y;
+    q_ViewSpace(123, -456, 0.0, x, y);
+    EXPECT_EQ(x, 123);
+    EXPECT_EQ(y, -456);
+    q_ViewSpace(2147483647, 2147483647, 0.7, x, y);
+    EXPECT_EQ(x, 2147483647);
+    q_ViewSpace(-2147483647 - 1, -2147483647 - 1, 0.7, x, y);
+    EXPECT_EQ(x, -2147483647 - 1);
+}
+
+TEST(Clip, Figures)
+{
+    struct Case
+    {
+        const char* what;
+        q_End e1, e2; // before
+        q_End r1, r2; // after
+    } cases[] = {
+        {"end 1 clipped to the right edge",
+         {2000, 2000, 196, 40},
+         {0, 1000, 0, 80},
+         {1378, 1689, 159, 47},
+         {0, 1000, 0, 80}},
+        {"end 2 clipped to the left edge",
+         {0, 1000, 0, 80},
+         {-2000, 2000, -196, 40},
+         {0, 1000, 0, 80},
+         {-1378, 1689, -160, 47}},
+        {"lateral 816 stays",
+         {816, 1000, 159, 80},
+         {0, 1000, 0, 80},
+         {816, 1000, 159, 80},
+         {0, 1000, 0, 80}},
+        // Equal depths: the crossing lies on the edge, no division by dydx.
+        {"lateral 817 clipped back to 816",
+         {817, 1000, 160, 80},
+         {0, 1000, 0, 80},
+         {816, 1000, 159, 80},
+         {0, 1000, 0, 80}},
+        {"level wall clipped at both ends",
+         {2000, 1000, 392, 80},
+         {-2000, 1000, -392, 80},
+         {816, 1000, 159, 80},
+         {-816, 1000, -160, 80}},
+        // End 1 exactly at -160 is clipped (against the right edge, which
+        // this wall never reaches); end 2 exactly at -160 is kept.
+        // End 2 is then clipped from the unusable end 1 and is lost as well.
+        {"end 1 at -160",
+         {-817, 1000, -160, 80},
+         {-2000, 1000, -392, 80},
+         {-817, -1, -160, 1},
+         {-2000, -1, 160, 1}},
+        {"end 2 at -160",
+         {0, 1000, 0, 80},
+         {-817, 1000, -160, 80},
+         {0, 1000, 0, 80},
+         {-817, 1000, -160, 80}},
+        // A wall through the viewpoint along the view direction: end 1 lands
+        // at depth 0, which has no half-height: unusable, no division.
+        {"depth 0 on the edge",
+         {0, -500, 0, 0},
+         {0, 500, 0, 161},
+         {0, -1, -160, 1},
+         {0, 500, 0, 161}},
+        // End 1 behind, the right-edge crossing is not on the wall.
+        {"crossing off the wall",
+         {-100, -100, 0, 0},
+         {-300, 500, -117, 161},
+         {-100, -1, -160, 1},
+         {-300, 500, -117, 161}},
+    };
+    for (const Case& c : cases)
+    {
+        q_End e1 = c.e1, e2 = c.e2;
+        q_ClipEnds(e1, e2);
+        EXPECT_EQ(e1.x, c.r1.x) << c.what;
+        EXPECT_EQ(e1.y, c.r1.y) << c.what;
+        EXPECT_EQ(e1.pos, c.r1.pos) << c.what;
+        EXPECT_EQ(e1.tam, c.r1.tam) << c.what;
+        EXPECT_EQ(e2.x, c.r2.x) << c.what;
+        EXPECT_EQ(e2.y, c.r2.y) << c.what;
+        EXPECT_EQ(e2.pos, c.r2.pos) << c.what;
+        EXPECT_EQ(e2.tam, c.r2.tam) << c.what;
+    }
+}
+
+// --- solid walls
+
+TEST(Cast, SolidWallColumnsAndHeights)
+{
+    // Clipped on the right: columns 160..318, half-height 80 falling to 48.
+    castwall({2000, 2000, 7}, {0, 1000, 0});
+    EXPECT_FALSE(columndrawn(159));
+    EXPECT_FALSE(columndrawn(319));
+    EXPECT_EQ(span(160, 7), std::make_pair(20, 179));
+    EXPECT_EQ(halfheight(318, 7), 48);
+    for (int x = 161; x <= 318; x++)
+    {
+        ASSERT_LE(halfheight(x, 7), halfheight(x - 1, 7)) << x;
+    }
+
+    // The mirror image: columns 0..159, rising from 47.
+    castwall({0, 1000, 7}, {-2000, 2000, 0});
+    EXPECT_EQ(halfheight(0, 7), 47);
+    EXPECT_TRUE(columndrawn(159));
+    EXPECT_FALSE(columndrawn(160));
+    EXPECT_LE(halfheight(159, 7), 80);
+
+    // Depth 805 fills the column height, 806 leaves the top and bottom row.
+    castwall({600, 805, 9}, {-600, 805, 0});
+    EXPECT_EQ(span(160, 9), std::make_pair(0, 199));
+    castwall({600, 806, 9}, {-600, 806, 0});
+    EXPECT_EQ(span(160, 9), std::make_pair(1, 198));
+
+    // The column range limits the drawing, not the heights.
+    castwall({2000, 1000, 5}, {-2000, 1000, 0}, -50, 50);
+    EXPECT_FALSE(columndrawn(109));
+    EXPECT_EQ(span(110, 5), std::make_pair(20, 179));
+    EXPECT_EQ(span(209, 5), std::make_pair(20, 179));
+    EXPECT_FALSE(columndrawn(210));
+}
+
+TEST(Cast, BackFacesAndSingleColumnsAreNotDrawn)
+{
+    const std::pair<Pt, Pt> walls[] = {
+        {{0, 1000, 7}, {2000, 2000, 0}},     // the back of the wall above
+        {{-600, 805, 7}, {600, 805, 0}},     // left to right
+        {{1, 1000, 7}, {0, 1000, 0}},        // one column: Pos2 == Pos1
+        {{500, -1000, 7}, {-500, -1000, 0}}, // behind the viewer
+    };
+    for (const auto& [a, b] : walls)
+    {
+        castwall(a, b);
+        EXPECT_FALSE(anycolour(7)) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+    }
+}
+
+TEST(Cast, VeryNearWallsStayOnScreenAndEnd)
+{
+    // Depths 1..4: half-heights beyond 16 bits (or their doubles beyond 16
+    // bits) still fill whole columns, and the casts end.
+    const std::pair<Pt, Pt> walls[] = {
+        {{3, 1, 7}, {-3, 1, 0}},       {{10, 2, 7}, {-10, 2, 0}},     {{5, 3, 7}, {-5, 3, 0}},
+        {{5, 4, 7}, {-5, 4, 0}},       {{4000, 1, 7}, {-4000, 1, 0}}, {{1, 1, 7}, {-4000, 4000, 0}},
+        {{4000, 4000, 7}, {-1, 1, 0}},
+    };
+    for (const auto& [a, b] : walls)
+    {
+        castwall(a, b);
+        EXPECT_EQ(span(160, 7), std::make_pair(0, 199)) << a.x << "," << a.y;
+    }
+    // Through the viewpoint and at equal depths: no division by zero.
+    castwall({0, -500, 7}, {0, 500, 0});
+    castwall({0, 0, 7}, {-100, 0, 0});
+    castwall({100, 0, 7}, {-100, 0, 0});
+    EXPECT_FALSE(anycolour(7));
+}
+
+// --- portals
+
+namespace
+{
+// A room with a portal in its far wall into a deep second room.
+Map tworooms()
+{
+    return build({
+        {{1000, 2000, 4},
+         {500, 2000, 0},
+         {-500, 2000, 4},
+         {-1000, 2000, 5},
+         {-1000, 0, 6},
+         {1000, 0, 5}},
+        {{500, 4000, 9}, {-500, 4000, 10}, {-500, 2000, 0}, {500, 2000, 10}},
+    });
+}
+} // namespace
+
+TEST(Cast, PortalDrawsTheNextSectorOnlyWithinItsColumns)
+{
+    install(tworooms());
+    frame(0, 0, 500, 0.0);
+    // The portal spans offsets -65..65 (500*196/1500): columns 95..224.
+    EXPECT_TRUE(anycolour(9, 95, 225));
+    EXPECT_FALSE(anycolour(9, 0, 95));
+    EXPECT_FALSE(anycolour(9, 225, 320));
+    EXPECT_FALSE(anycolour(10, 0, 95));
+    EXPECT_FALSE(anycolour(10, 225, 320));
+    EXPECT_FALSE(anycolour(4, 96, 224));
+    EXPECT_TRUE(anycolour(4, 0, 95));
+    EXPECT_TRUE(anycolour(4, 225, 320));
+    // No gaps between the rooms. Column 319 is never drawn: a wall's
+    // column Pos1 belongs to its right neighbour, and no end lies right of 159.
+    for (int x = 0; x < 319; x++)
+    {
+        ASSERT_TRUE(columndrawn(x)) << x;
+    }
+    EXPECT_FALSE(columndrawn(319));
+}
+
+TEST(Cast, IndicesOutsideTheMapAreSkipped)
+{
+    struct Case
+    {
+        const char* what;
+        int walli; // which wall of tworooms to spoil
+        int field; // 0 point2, 1 nextwall, 2 nextsector
+        int value;
+        bool portaldrawn; // whether the far room still shows
+    } cases[] = {
+        {"point2 far outside", 3, 0, 5000, true},
+        {"point2 negative", 3, 0, -3, true},
+        {"point2 past the loaded walls", 3, 0, 500, true},
+        {"nextsector far outside", 1, 2, 2000, false},
+        {"nextsector past the loaded sectors", 1, 2, 2, false},
+        {"nextsector -2", 1, 2, -2, false},
+        {"nextwall negative", 1, 1, -5, false},
+        {"nextwall past the loaded walls", 1, 1, 1023, false},
+        {"point2 of the far room outside", 6, 0, 32767, false},
+    };
+    for (const Case& c : cases)
+    {
+        Map m = tworooms();
+        walltype& w = m.walls[c.walli];
+        (c.field == 0   ? w.point2
+         : c.field == 1 ? w.nextwall
+                        : w.nextsector) = static_cast<std::int16_t>(c.value);
+        install(m);
+        frame(0, 0, 500, 0.0);
+        EXPECT_TRUE(anycolour(4)) << c.what; // the near room's far wall still drawn
+        EXPECT_EQ(anycolour(9), c.portaldrawn) << c.what;
+    }
+
+    // A walk longer than its loop goes round again; a start sector, start
+    // wall or wall count out of range draws nothing and reads nothing.
+    Map m = tworooms();
+    m.sectors[0].wallnum = 32767;
+    install(m);
+    frame(0, 0, 500, 0.0);
+    EXPECT_TRUE(anycolour(9));
+    install(tworooms());
+    Address = pf_vram;
+    v_ClearScreen();
+    const std::int16_t bad[] = {-1, 10, 1023, 1024, 32767, -32768};
+    for (std::int16_t b : bad)
+    {
+        Cast2(b, -160, 160, 0, 0, 1000, 0, 80);
+        Cast2(0, -160, 160, b, 0, 1000, 0, 80);
+    }
+    EXPECT_FALSE(anycolour(4));
+}
+
+// --- nesting guard
+
+namespace
+{
+// 21 rooms in a row along +y, each opening into the next: from inside the
+// first, the 21st room's far wall (colour 14) is the 21st level.
+Map corridor()
+{
+    std::vector<std::vector<Pt>> rooms;
+    for (int k = 0; k < 21; k++)
+    {
+        std::int32_t y0 = k * 1000, y1 = (k + 1) * 1000;
+        rooms.push_back(
+            {{1000, y1, k == 20 ? 14 : 0}, {-1000, y1, 4}, {-1000, y0, 0}, {1000, y0, 4}});
+    }
+    return build(rooms);
+}
+} // namespace
+
+TEST(Cast, TwentyFirstLevelWarnsAndDrawsNothing)
+{
+    install(corridor());
+    q_ResetGuard();
+    pf_headless_Open();
+    pf_headless_QueueKeys({'x', 'x'});
+    for (int n = 0; n < 2; n++)
+    {
+        testing::internal::CaptureStdout();
+        frame(0, 0, 500, 0.0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cast Reentrance!!!");
+        EXPECT_TRUE(anycolour(4));   // the 20 levels above still draw
+        EXPECT_FALSE(anycolour(14)); // the warning level draws nothing
+    }
+    EXPECT_EQ(pf_headless_Pending(), 0u);
+}
+
+TEST(Cast, EscAtTheWarningLeavesFortyFramesEmpty)
+{
+    install(corridor());
+    q_ResetGuard();
+    pf_headless_Open();
+    pf_headless_QueueKey(27);
+    testing::internal::CaptureStdout();
+    frame(0, 0, 500, 0.0);
+    int empty = 0;
+    for (;;)
+    {
+        frame(0, 0, 500, 0.0);
+        if (anycolour(4))
+        {
+            break;
+        }
+        empty++;
+        ASSERT_LE(empty, 40);
+    }
+    // After it, the counter sits one lower than at the start, so all 21
+    // levels draw and none warns.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cast Reentrance!!!");
+    EXPECT_EQ(empty, 40);
+    EXPECT_TRUE(anycolour(14));
+    q_ResetGuard();
+}
+
+// --- the viewer loop
+
+namespace
+{
+Header at(int ang, std::int32_t x, std::int32_t y)
+{
+    Header h;
+    h.ang = ang;
+    h.x = x;
+    h.y = y;
+    return h;
+}
+} // namespace
+
+TEST(Viewer, StartAdjustmentAndHeadingRange)
+{
+    struct Case
+    {
+        int fileang;
+        std::vector<int> keys;
+        int lastang; // heading of the last frame drawn
+    } cases[] = {
+        {0, {}, 1263},
+        {1000, {}, 2263}, // the first frame is not reduced
+        {1000, {'x'}, 215},
+        {777, {'4'}, 22},           // 2040 + 30 = 2070 -> 22
+        {-1253, {'6'}, 2028},       // 10 - 30 = -20 -> 2028
+        {755, {'4'}, 2048},         // 2018 + 30 = 2048 stays
+        {755, {'4', '4'}, 30},      // 2078 -> 30
+        {-1263, {0, 52, 0, 54}, 0}, // scan codes 52 and 54 turn like '4' and '6'
+    };
+    for (const Case& c : cases)
+    {
+        InTempDir dir;
+        dir.write(encode(squareroom(), at(c.fileang, 1000, 2000)));
+        ViewRun r = view(c.keys);
+        EXPECT_EQ(theta, thetaof(c.lastang)) << c.fileang;
+        EXPECT_EQ(Posx, 700);
+        EXPECT_EQ(Posy, 1300);
+        EXPECT_EQ(pf_GetMode(), 0x03);
+        // The read of a scan code shows no new frame.
+        EXPECT_EQ(r.frames.size(),
+                  c.keys.size() + 1 -
+                      static_cast<std::size_t>(std::count(c.keys.begin(), c.keys.end(), 0)));
+    }
+    EXPECT_NEAR(thetaof(1263), 3.8747, 1e-4);
+}
+
+TEST(Viewer, MovesTruncateTowardZero)
+{
+    struct Case
+    {
+        int ang;
+        std::int32_t x, y;
+        std::vector<int> keys;
+        std::int32_t ex, ey;
+    } cases[] = {
+        {0, 1000, 2000, {'8'}, 1000, 2064},
+        {0, 1000, 2000, {'2'}, 1000, 1936},
+        {512, 1000, 500, {'8'}, 936, 500},
+        {512, -1000, -500, {'8'}, -1063, -499},
+        {0, 1000, 2000, {0, 50}, 1000, 1936}, // scan code 50 moves back like '2'
+        {0, 1000, 2000, {0, 72}, 1000, 2000}, // up arrow: 'H', nothing
+        {0, 1000, 2000, {'8', '8', '2'}, 1000, 2064},
+        // Far out, the moves stop at the end of 32 bits.
+        {0, 2147483347, 2147482947, std::vector<int>(12, '8'), 2147483347, 2147483647},
+    };
+    for (const Case& c : cases)
+    {
+        InTempDir dir;
+        // The file holds the position before the viewer's fixed adjustment.
+        dir.write(encode(squareroom(),
+                         at(c.ang - 1263, static_cast<std::int32_t>(std::int64_t{c.x} + 300),
+                            static_cast<std::int32_t>(std::int64_t{c.y} + 700))));
+        view(c.keys);
+        EXPECT_EQ(Posx, c.ex) << c.ang << " " << c.x << "," << c.y;
+        EXPECT_EQ(Posy, c.ey) << c.ang << " " << c.x << "," << c.y;
+    }
+}
+
+TEST(Viewer, FieldsAreDecodedLittleEndian)
+{
+    Map m = squareroom();
+    sectortype& s = m.sectors[0];
+    s.ceilingz = -0x12345678;
+    s.floorz = 0x0A0B0C0D;
+    s.ceilingstat = -2;
+    s.floorstat = 0x1234;
+    s.ceilingpicnum = 0x2345;
+    s.ceilingheinum = -300;
+    s.ceilingshade = -5;
+    s.ceilingpal = 0xAB;
+    s.ceilingxpanning = 1;
+    s.ceilingypanning = 2;
+    s.floorpicnum = 0x3456;
+    s.floorheinum = -400;
+    s.floorshade = -6;
+    s.floorpal = 0xCD;
+    s.floorxpanning = 3;
+    s.floorypanning = 4;
+    s.visibility = 0xEF;
+    s.filler = 0x7F;
+    s.lotag = -7;
+    s.hitag = 0x4567;
+    s.extra = -8;
+    walltype& w = m.walls[1];
+    w.cstat = 0x0102;
+    w.picnum = -9;
+    w.overpicnum = 0x5678;
+    w.shade = -10;
+    w.xrepeat = 0x88;
+    w.yrepeat = 0x99;
+    w.xpanning = 0xAA;
+    w.ypanning = 0xBB;
+    w.lotag = -11;
+    w.hitag = 0x6789;
+    w.extra = -12;
+    w.x = -0x01020304;
+    std::vector<std::uint8_t> bytes = encode(m, at(0, 0x11223344, -2));
+    // The file itself is little-endian: viewer x 0x11223344 at offset 4.
+    ASSERT_EQ(bytes[4], 0x44);
+    ASSERT_EQ(bytes[7], 0x11);
+    InTempDir dir;
+    dir.write(bytes);
+    ViewRun r = view({});
+    EXPECT_EQ(Posx, 0x11223344 - 300);
+    EXPECT_EQ(Posy, -2 - 700);
+    EXPECT_EQ(std::memcmp(&sector[0], &m.sectors[0], sizeof(sectortype)), 0);
+    for (std::size_t k = 0; k < m.walls.size(); k++)
+    {
+        EXPECT_EQ(std::memcmp(&wall[k], &m.walls[k], sizeof(walltype)), 0) << k;
+    }
+    EXPECT_EQ(wall[1].x, -0x01020304);
+    EXPECT_EQ(sector[0].floorz, 0x0A0B0C0D);
+    EXPECT_EQ(numsectors, 1);
+    EXPECT_EQ(numwalls, 4);
+}
+
+TEST(Viewer, EveryFrameReachesTheDisplayWithOrWithoutAFrameBuffer)
+{
+    InTempDir dir;
+    dir.write(encode(tworooms(), at(-1263, 300, 1200)));
+    const std::vector<int> keys = {'4', '4', '8', 'x', '6', '6', '6', '2'};
+    ViewRun direct = view(keys);
+    ASSERT_EQ(v_InitScreenBuffer(), 0);
+    ViewRun buffered = view(keys);
+    v_FreeScreenBuffer();
+    ASSERT_EQ(direct.frames.size(), keys.size() + 1);
+    ASSERT_EQ(buffered.frames.size(), direct.frames.size());
+    for (std::size_t k = 0; k < direct.frames.size(); k++)
+    {
+        EXPECT_FALSE(blank(direct.frames[k])) << k;
+        EXPECT_EQ(direct.frames[k].pixels, buffered.frames[k].pixels) << k;
+    }
+    // Another key redraws the same picture.
+    EXPECT_EQ(direct.frames[3].pixels, direct.frames[4].pixels);
+    EXPECT_NE(direct.frames[0].pixels, direct.frames[1].pixels);
+    EXPECT_EQ(direct.out, "Duzedide.Map tem 2 sectors e 10 walls\n");
+}
+
+// --- real maps
+
+TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
+{
+    struct Case
+    {
+        const char* file;
+        const char* summary;
+    } cases[] = {
+        {"test.map", "Duzedide.Map tem 2 sectors e 7 walls\n"},
+        {"aspect.map", "Duzedide.Map tem 4 sectors e 27 walls\n"},
+        {"kensig.map", "Duzedide.Map tem 32 sectors e 218 walls\n"},
+    };
+    std::vector<int> keys(69, '4');   // a full turn
+    keys.insert(keys.end(), 30, '8'); // a walk ahead
+    keys.insert(keys.end(), 20, '6');
+    keys.insert(keys.end(), 30, '2'); // and back
+    for (const Case& c : cases)
+    {
+        InTempDir dir;
+        const std::vector<std::uint8_t> bytes = readfile(fixture(c.file));
+        ASSERT_GE(bytes.size(), 22u);
+        dir.write(bytes);
+        ViewRun r = view(keys);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.summary) << c.file;
+        EXPECT_GE(r.frames.size(), 2u) << c.file;
+        EXPECT_EQ(pf_GetMode(), 0x03) << c.file;
+
+        // Most walls of these maps have pal 0, drawn black on black. Given
+        // colours, a full turn from the viewer's start shows walls.
+        for (int w = 0; w < numwalls; w++)
+        {
+            wall[w].pal = static_cast<std::uint8_t>(10 + w % 5);
+        }
+        const int startsect = bytes[18] | (bytes[19] << 8);
+        const std::int32_t x = static_cast<std::int32_t>(bytes[4] | (bytes[5] << 8) |
+                                                         (bytes[6] << 16) | (bytes[7] << 24));
+        const std::int32_t y = static_cast<std::int32_t>(bytes[8] | (bytes[9] << 8) |
+                                                         (bytes[10] << 16) | (bytes[11] << 24));
+        const int ang = bytes[16] | (bytes[17] << 8);
+        int seen = 0;
+        for (int k = 0; k < 69; k++)
+        {
+            frame(startsect, x - 300, y - 700, thetaof(ang + 1263 + 30 * k));
+            seen += anycolour(10) || anycolour(11) || anycolour(12);
+        }
+        EXPECT_GT(seen, 0) << c.file;
+    }
+}
+
+// --- refusals: one line on standard output, text mode, status 1
+
+namespace
+{
+// Runs the viewer in a death-test child with standard output joined to
+// standard error (where the death test looks), and reports the display mode
+// the child ends in.
+void viewexpectingdeath()
+{
+    std::fflush(stdout);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    std::atexit([] { std::fprintf(stderr, "mode %d\n", pf_GetMode()); });
+    pf_headless_Open();
+    SetMode(0x13); // as entered from the dispatcher
+    quarvel_main();
+}
+
+std::string exactly(const std::string& line)
+{
+    std::string re = "^";
+    for (char ch : line)
+    {
+        if (std::strchr(".[]()*+?^$\\|{}", ch))
+        {
+            re += '\\';
+        }
+        re += ch;
+    }
+    return re + "\nmode 3\n$";
+}
+} // namespace
+
+TEST(Refusal, MissingFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    InTempDir dir;
+    EXPECT_EXIT(viewexpectingdeath(), testing::ExitedWithCode(1),
+                exactly("Erro na abertura do arquivo QUARVEL.MAP"));
+}
+
+TEST(Refusal, RealMapsWithTooManyWalls)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* file;
+        int walls;
+    } cases[] = {{"nukeland.map", 1213}, {"ascboard.map", 1600}, {"nsnoal.map", 7092}};
+    for (const Case& c : cases)
+    {
+        InTempDir dir;
+        dir.write(readfile(fixture(c.file)));
+        EXPECT_EXIT(viewexpectingdeath(), testing::ExitedWithCode(1),
+                    exactly("QUARVEL.MAP: " + std::to_string(c.walls) +
+                            " walls, more than the 1024 this viewer holds"))
+            << c.file;
+    }
+}
+
+TEST(Refusal, CountsStartSectorAndLength)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::uint8_t> good = encode(tworooms(), Header{});
+    // Offsets: sector count at 20, wall count at 22 + 2*40 = 102, walls end
+    // at 104 + 10*32 = 424 (the sprite count after them is not read).
+    auto with16 = [&](std::size_t at, int v)
+    {
+        std::vector<std::uint8_t> b = good;
+        b[at] = static_cast<std::uint8_t>(v & 0xFF);
+        b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+        return b;
+    };
+    auto cut = [&](std::size_t n)
+    { return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
+    struct Case
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string message;
+    } cases[] = {
+        {with16(20, -1), "QUARVEL.MAP: -1 sectors, a count that cannot be negative"},
+        {with16(20, 1025), "QUARVEL.MAP: 1025 sectors, more than the 1024 this viewer holds"},
+        {with16(20, 32767), "QUARVEL.MAP: 32767 sectors, more than the 1024 this viewer holds"},
+        {with16(102, -32768), "QUARVEL.MAP: -32768 walls, a count that cannot be negative"},
+        {with16(102, 1025), "QUARVEL.MAP: 1025 walls, more than the 1024 this viewer holds"},
+        {with16(18, 2), "QUARVEL.MAP: start sector 2 is not one of its 2 sectors"},
+        {with16(18, -1), "QUARVEL.MAP: start sector -1 is not one of its 2 sectors"},
+        {with16(20, 0), "QUARVEL.MAP: start sector 0 is not one of its 0 sectors"},
+        {cut(0), "QUARVEL.MAP: the file ends after 0 bytes, its counts need at least 22"},
+        {cut(21), "QUARVEL.MAP: the file ends after 21 bytes, its counts need at least 22"},
+        {cut(60), "QUARVEL.MAP: the file ends after 60 bytes, its counts need at least 104"},
+        {cut(103), "QUARVEL.MAP: the file ends after 103 bytes, its counts need at least 104"},
+        {cut(423), "QUARVEL.MAP: the file ends after 423 bytes, its counts need at least 424"},
+    };
+    for (const Case& c : cases)
+    {
+        InTempDir dir;
+        dir.write(c.bytes);
+        EXPECT_EXIT(viewexpectingdeath(), testing::ExitedWithCode(1), exactly(c.message))
+            << c.message;
+    }
+    // Up to the last wall is all the viewer reads.
+    InTempDir dir;
+    dir.write(cut(424));
+    ViewRun r = view({});
+    EXPECT_EQ(r.out, "Duzedide.Map tem 2 sectors e 10 walls\n");
+}
+
+// --- our own default map
+
+TEST(DefaultMap, IsACompleteConsistentMapFile)
+{
+    const std::vector<std::uint8_t> bytes = readfile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP");
+    ASSERT_GE(bytes.size(), 24u);
+    InTempDir dir;
+    dir.write(bytes);
+    ViewRun r = view({});
+    ASSERT_GE(numsectors, 12);
+    // Complete v7 file: a sprite count of 0 right after the walls.
+    const std::size_t end = 22 + 40 * static_cast<std::size_t>(numsectors) + 2 +
+                            32 * static_cast<std::size_t>(numwalls);
+    ASSERT_EQ(bytes.size(), end + 2);
+    EXPECT_EQ(bytes[end], 0);
+    EXPECT_EQ(bytes[end + 1], 0);
+    EXPECT_EQ(bytes[0], 7);
+
+    int portals = 0;
+    for (int s = 0; s < numsectors; s++)
+    {
+        const sectortype& sc = sector[s];
+        long area = 0;
+        for (int w = sc.wallptr; w < sc.wallptr + sc.wallnum; w++)
+        {
+            const walltype& a = wall[w];
+            ASSERT_GE(a.point2, sc.wallptr);
+            ASSERT_LT(a.point2, sc.wallptr + sc.wallnum);
+            const walltype& b = wall[a.point2];
+            area += static_cast<long>(a.x) * b.y - static_cast<long>(b.x) * a.y;
+            if (a.nextsector >= 0)
+            {
+                portals++;
+                ASSERT_LT(a.nextsector, numsectors);
+                const walltype& n = wall[a.nextwall];
+                EXPECT_EQ(n.nextwall, w);
+                EXPECT_EQ(n.nextsector, s);
+                EXPECT_EQ(n.x, b.x);
+                EXPECT_EQ(n.y, b.y);
+                EXPECT_EQ(wall[n.point2].x, a.x);
+                EXPECT_EQ(wall[n.point2].y, a.y);
+            }
+            else
+            {
+                // A visible colour of both palettes: a bright shade, not 15.
+                EXPECT_GE(a.pal % 16, 10) << "wall " << w;
+                EXPECT_LE(a.pal % 16, 14) << "wall " << w;
+            }
+        }
+        EXPECT_GT(area, 0) << "sector " << s << " must run counter-clockwise";
+    }
+    EXPECT_GE(portals, 2 * 12);
+}
+
+TEST(DefaultMap, StartViewLooksSeveralPortalsDeep)
+{
+    InTempDir dir;
+    dir.write(readfile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP"));
+    ViewRun r = view({});
+    ASSERT_EQ(r.frames.size(), 1u);
+    // The viewer stands inside the start sector: every wall of it in front
+    // is seen from its drawn side, and the frame has no gaps.
+    const pf_Frame& f = r.frames[0];
+    for (int x = 0; x < 319; x++)
+    {
+        bool drawn = false;
+        for (int y = 0; y < 200; y++)
+        {
+            drawn = drawn || f.pixels[y * 320 + x] != 0;
+        }
+        ASSERT_TRUE(drawn) << "column " << x;
+    }
+    // Count the levels the first frame reaches: the colours of rooms deep in
+    // the plan (the far room's 58/59 and the corridor's 9/11) are on screen.
+    auto has = [&](int c) { return std::count(f.pixels.begin(), f.pixels.end(), c) > 0; };
+    EXPECT_TRUE(has(44)); // the gallery's far wall, three portals deep
+    EXPECT_TRUE(has(58) || has(59));
+    EXPECT_TRUE(has(9) || has(11));
+    // Turning round and walking the hall never nests too deep.
+    std::vector<int> keys(69, '4');
+    keys.insert(keys.end(), 12, '8');
+    keys.insert(keys.end(), 69, '6');
+    ViewRun walk = view(keys);
+    EXPECT_EQ(walk.out.find("Cast Reentrance"), std::string::npos);
+    EXPECT_EQ(walk.frames.size(), keys.size() + 1);
+}

@@ -1,0 +1,364 @@
+// mkquarvel: turns the readable sector plan data/quarvel.txt into the
+// version-7 MAP file "QUARVEL.MAP" the sector viewer reads. Portals are found
+// by the tool: an edge of one sector that another sector has run the other
+// way becomes a portal on both sides. The plan is checked so that the viewer
+// can draw it: closed convex loops wound the way the caster draws them from
+// inside, no edge half-shared, the viewer's start inside its sector.
+//
+// usage: mkquarvel PLAN OUTPUT
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The viewer moves the file's start by these before its first frame; the
+// plan gives where the first frame is seen from, the file holds the rest.
+constexpr std::int32_t STARTDX = 300;
+constexpr std::int32_t STARTDY = 700;
+constexpr std::int32_t STARTDANG = 1263;
+
+// Eye at z 0, floor and ceiling where the viewer's walls end: its half-height
+// is 80536/depth rows against 196/depth columns per unit, so a wall stands
+// 80536/196 = 411 units above and below the eye; z counts 16 to a unit.
+constexpr std::int32_t FLOORZ = 411 * 16;
+constexpr std::int32_t CEILINGZ = -411 * 16;
+
+struct Point
+{
+    std::int32_t x, y;
+    int colour;
+};
+
+struct Sector
+{
+    std::string name;
+    std::vector<Point> pts;
+    int line;
+};
+
+struct Wall
+{
+    std::int32_t x, y;
+    int point2, nextwall, nextsector, pal;
+};
+
+struct Plan
+{
+    std::int32_t vx = 0, vy = 0;
+    int vang = 0, vsect = 0;
+    bool haveview = false;
+    std::vector<Sector> sectors;
+};
+
+bool fail(const std::string& what)
+{
+    std::fprintf(stderr, "mkquarvel: %s\n", what.c_str());
+    return false;
+}
+
+bool readplan(const char* path, Plan& plan)
+{
+    std::ifstream in(path);
+    if (!in)
+    {
+        return fail(std::string("cannot open ") + path);
+    }
+    std::string text;
+    int n = 0;
+    Sector* cur = nullptr;
+    while (std::getline(in, text))
+    {
+        n++;
+        std::size_t hash = text.find('#');
+        if (hash != std::string::npos)
+        {
+            text.resize(hash);
+        }
+        std::istringstream ls(text);
+        std::string word;
+        if (!(ls >> word))
+        {
+            continue;
+        }
+        std::string where = std::string(path) + ":" + std::to_string(n) + ": ";
+        if (word == "view")
+        {
+            if (!(ls >> plan.vx >> plan.vy >> plan.vang >> plan.vsect))
+            {
+                return fail(where + "view X Y ANGLE SECTOR");
+            }
+            plan.haveview = true;
+        }
+        else if (word == "sector")
+        {
+            plan.sectors.push_back(Sector{});
+            cur = &plan.sectors.back();
+            ls >> cur->name;
+            cur->line = n;
+        }
+        else
+        {
+            Point p{};
+            std::istringstream ps(text);
+            if (!cur || !(ps >> p.x >> p.y >> p.colour) || p.colour < 0 || p.colour > 255)
+            {
+                return fail(where + "expected X Y COLOUR (0..255) inside a sector");
+            }
+            cur->pts.push_back(p);
+        }
+    }
+    if (!plan.haveview)
+    {
+        return fail("the plan has no view line");
+    }
+    return true;
+}
+
+std::int64_t cross(const Point& a, const Point& b, const Point& c)
+{
+    return static_cast<std::int64_t>(b.x - a.x) * (c.y - a.y) -
+           static_cast<std::int64_t>(b.y - a.y) * (c.x - a.x);
+}
+
+// Edge p->q of sector s and edge a->b of another sector lie on one line and
+// share more than a point.
+bool overlaps(const Point& p, const Point& q, const Point& a, const Point& b)
+{
+    if (cross(p, q, a) != 0 || cross(p, q, b) != 0)
+    {
+        return false;
+    }
+    // Project on the edge's direction.
+    auto along = [&](const Point& r)
+    {
+        return static_cast<std::int64_t>(r.x - p.x) * (q.x - p.x) +
+               static_cast<std::int64_t>(r.y - p.y) * (q.y - p.y);
+    };
+    std::int64_t len = along(q);
+    std::int64_t s0 = along(a), s1 = along(b);
+    if (s0 > s1)
+    {
+        std::swap(s0, s1);
+    }
+    return s1 > 0 && s0 < len;
+}
+
+bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
+{
+    if (plan.sectors.empty() || plan.sectors.size() > 1024)
+    {
+        return fail("a plan needs 1..1024 sectors");
+    }
+    for (const Sector& s : plan.sectors)
+    {
+        std::string where = "sector " + s.name + " (line " + std::to_string(s.line) + "): ";
+        std::size_t n = s.pts.size();
+        if (n < 3)
+        {
+            return fail(where + "fewer than 3 points");
+        }
+        std::int64_t area = 0;
+        for (std::size_t i = 0; i < n; i++)
+        {
+            const Point& a = s.pts[i];
+            const Point& b = s.pts[(i + 1) % n];
+            const Point& c = s.pts[(i + 2) % n];
+            area += static_cast<std::int64_t>(a.x) * b.y - static_cast<std::int64_t>(b.x) * a.y;
+            if (cross(a, b, c) < 0)
+            {
+                return fail(where + "not convex at point " + std::to_string((i + 1) % n));
+            }
+            if (a.x == b.x && a.y == b.y)
+            {
+                return fail(where + "repeated point " + std::to_string(i));
+            }
+        }
+        // The caster draws a wall whose end 2 lies left of end 1, so seen from
+        // inside the loop turns counter-clockwise (x right, y up).
+        if (area <= 0)
+        {
+            return fail(where + "wound clockwise; list the points counter-clockwise");
+        }
+        first.push_back(static_cast<int>(walls.size()));
+        for (std::size_t i = 0; i < n; i++)
+        {
+            int w = static_cast<int>(walls.size());
+            walls.push_back(Wall{s.pts[i].x, s.pts[i].y, i + 1 < n ? w + 1 : first.back(), -1, -1,
+                                 s.pts[i].colour});
+        }
+    }
+    first.push_back(static_cast<int>(walls.size()));
+    if (walls.size() > 1024)
+    {
+        return fail("more than 1024 walls");
+    }
+
+    // Portals: the same segment run the other way by another sector.
+    const int ns = static_cast<int>(plan.sectors.size());
+    for (int s = 0; s < ns; s++)
+    {
+        for (int w = first[s]; w < first[s + 1]; w++)
+        {
+            const Wall& a = walls[w];
+            const Wall& a2 = walls[a.point2];
+            for (int t = 0; t < ns; t++)
+            {
+                for (int v = first[t]; v < first[t + 1]; v++)
+                {
+                    if (t == s)
+                    {
+                        continue;
+                    }
+                    const Wall& b = walls[v];
+                    const Wall& b2 = walls[b.point2];
+                    if (b.x == a2.x && b.y == a2.y && b2.x == a.x && b2.y == a.y)
+                    {
+                        walls[w].nextwall = v;
+                        walls[w].nextsector = t;
+                        walls[w].pal = 0;
+                    }
+                    else if (overlaps({a.x, a.y, 0}, {a2.x, a2.y, 0}, {b.x, b.y, 0},
+                                      {b2.x, b2.y, 0}))
+                    {
+                        return fail("sector " + plan.sectors[s].name + " wall " +
+                                    std::to_string(w - first[s]) + " half-shares an edge with " +
+                                    plan.sectors[t].name + "; split both at the same points");
+                    }
+                }
+            }
+        }
+    }
+
+    if (plan.vsect < 0 || plan.vsect >= ns)
+    {
+        return fail("the view sector is not in the plan");
+    }
+    const Sector& vs = plan.sectors[plan.vsect];
+    Point v{plan.vx, plan.vy, 0};
+    for (std::size_t i = 0; i < vs.pts.size(); i++)
+    {
+        if (cross(vs.pts[i], vs.pts[(i + 1) % vs.pts.size()], v) <= 0)
+        {
+            return fail("the view point is not inside sector " + vs.name);
+        }
+    }
+    return true;
+}
+
+void put16(std::vector<std::uint8_t>& out, int v)
+{
+    auto u = static_cast<std::uint16_t>(v);
+    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::int32_t v)
+{
+    auto u = static_cast<std::uint32_t>(v);
+    for (int k = 0; k < 4; k++)
+    {
+        out.push_back(static_cast<std::uint8_t>((u >> (8 * k)) & 0xFF));
+    }
+}
+
+void put8(std::vector<std::uint8_t>& out, int v)
+{
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+
+std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& walls,
+                                 const std::vector<int>& first)
+{
+    std::vector<std::uint8_t> out;
+    const int ns = static_cast<int>(plan.sectors.size());
+    int ang = ((plan.vang - STARTDANG) % 2048 + 2048) % 2048;
+    put32(out, 7); // mapversion
+    put32(out, plan.vx + STARTDX);
+    put32(out, plan.vy + STARTDY);
+    put32(out, 0); // eye height
+    put16(out, ang);
+    put16(out, plan.vsect);
+    put16(out, ns);
+    for (int s = 0; s < ns; s++)
+    {
+        put16(out, first[s]);                // wallptr
+        put16(out, first[s + 1] - first[s]); // wallnum
+        put32(out, CEILINGZ);
+        put32(out, FLOORZ);
+        put16(out, 0);  // ceilingstat
+        put16(out, 0);  // floorstat
+        put16(out, 0);  // ceilingpicnum
+        put16(out, 0);  // ceilingheinum
+        put8(out, 0);   // ceilingshade
+        put8(out, 0);   // ceilingpal
+        put8(out, 0);   // ceilingxpanning
+        put8(out, 0);   // ceilingypanning
+        put16(out, 0);  // floorpicnum
+        put16(out, 0);  // floorheinum
+        put8(out, 0);   // floorshade
+        put8(out, 0);   // floorpal
+        put8(out, 0);   // floorxpanning
+        put8(out, 0);   // floorypanning
+        put8(out, 0);   // visibility
+        put8(out, 0);   // filler
+        put16(out, 0);  // lotag
+        put16(out, 0);  // hitag
+        put16(out, -1); // extra: none
+    }
+    put16(out, static_cast<int>(walls.size()));
+    for (const Wall& w : walls)
+    {
+        put32(out, w.x);
+        put32(out, w.y);
+        put16(out, w.point2);
+        put16(out, w.nextwall);
+        put16(out, w.nextsector);
+        put16(out, 0); // cstat
+        put16(out, 0); // picnum
+        put16(out, 0); // overpicnum
+        put8(out, 0);  // shade
+        put8(out, w.pal);
+        put8(out, 8);   // xrepeat
+        put8(out, 8);   // yrepeat
+        put8(out, 0);   // xpanning
+        put8(out, 0);   // ypanning
+        put16(out, 0);  // lotag
+        put16(out, 0);  // hitag
+        put16(out, -1); // extra: none
+    }
+    put16(out, 0); // no sprites
+    return out;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: mkquarvel PLAN OUTPUT\n");
+        return 2;
+    }
+    Plan plan;
+    std::vector<Wall> walls;
+    std::vector<int> first;
+    if (!readplan(argv[1], plan) || !build(plan, walls, first))
+    {
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes = encode(plan, walls, first);
+    std::FILE* f = std::fopen(argv[2], "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+    {
+        std::fprintf(stderr, "mkquarvel: cannot write %s\n", argv[2]);
+        std::remove(argv[2]);
+        return 1;
+    }
+    std::printf("mkquarvel: %s: %zu sectors, %zu walls\n", argv[2], plan.sectors.size(),
+                walls.size());
+    return 0;
+}
