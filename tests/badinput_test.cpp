@@ -226,14 +226,15 @@ std::vector<Case> cases()
     }
     {
         // The sector map, read only by the sector viewer (--task 4). A file
-        // that cannot be opened is the system's own case: its message and
-        // status 0. A file it cannot use is refused: message, status 1.
+        // that cannot be opened gets the system's own message, a file it
+        // cannot use a line saying why; both end the program at once in text
+        // mode with status 1.
         std::string f = "QUARVEL.MAP";
         const Outcome openfail = {{sliceinit}, "Erro na abertura do arquivo QUARVEL.MAP\n"};
         const Outcome refused = {{sliceinit, "QUARVEL.MAP"}, ""};
         auto map = [](Quarvel q) { return [q](const fs::path& p) { put(p, q.bytes()); }; };
-        add(f, "missing", missing, 4, 0, openfail, "");
-        add(f, "unreadable", noperm, 4, 0, openfail, "", true);
+        add(f, "missing", missing, 4, 1, openfail, "");
+        add(f, "unreadable", noperm, 4, 1, openfail, "", true);
         add(f, "good", map(Quarvel{}), 4, 0, sectorend, "");
         add(f, "empty", empty, 4, 1, refused, "");
         add(f, "folder", folder, 4, 1, refused, "");

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A fresh key queue (whatever the caster's reentrance stop left unread
     // goes) and the caster's nesting counter as at program start.
     pf_headless_Open();
-    // RESETGUARD
+    q_ResetGuard();
     pf_headless_QueueKeys({'4', '8', '6', '2'});
     quarvel_main();
     return 0;

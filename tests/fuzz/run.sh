@@ -8,7 +8,7 @@
 # harness found a fault.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:?usage: run.sh BUILD SECONDS [HARNESS...]}"
+build="$(cd "${1:?usage: run.sh BUILD SECONDS [HARNESS...]}" && pwd)"
 seconds="${2:?usage: run.sh BUILD SECONDS [HARNESS...]}"
 shift 2
 names=("$@")
@@ -46,7 +46,7 @@ for name in "${names[@]}"; do
     # The real MAP files kept beside the project are good seeds for the
     # sector map reader (they are not copied into the corpus: their licence
     # travels with them).
-    fixtures="$here/../../../shared/fixtures/buildmaps"
+    fixtures="${TC_FIXTURES_DIR:-$here/../../../shared/fixtures}/buildmaps"
     [ "$name" = fuzz_quarvel ] && [ -d "$fixtures" ] && seeds+=("$fixtures")
     log="$build/fuzz/$name.log"
     echo "fuzz: $name for ${seconds}s (log $log)"
