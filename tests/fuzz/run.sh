@@ -6,6 +6,10 @@
 # hangs and the inputs behind them land in BUILD/fuzz/artifacts/. The last
 # line of each harness's log is its summary; the status is non-zero when any
 # harness found a fault.
+# tests/fuzz/crashes/NAME/ keeps inputs that crashed a harness and whose fault
+# is not mended yet; they are not seeds (they would stop every run at once).
+# Once the fault is mended, move the file into corpus/NAME/ as a regression
+# seed. Run one by hand: BUILD/tests/fuzz/NAME FILE
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: run.sh BUILD SECONDS [HARNESS...]}" && pwd)"
