@@ -113,7 +113,8 @@ std::string pf_HelpText()
          "  {{ }}    literal braces\n"
          "  Example: --keys '{up*20}{left*6}2{esc}'\n"
          "\nWithout --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
-         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n";
+         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
+         "With no display, on a terminal, the picture is drawn in the terminal instead.\n";
     return t;
 }
 
@@ -204,8 +205,9 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
     }
     if (opt.terminal && (opt.headless || opt.haskeys || !opt.frames.empty()))
     {
-        return usage("--terminal cannot be combined with --headless, --keys, --keys-file or --frames",
-                     nullptr);
+        return usage(
+            "--terminal cannot be combined with --headless, --keys, --keys-file or --frames",
+            nullptr);
     }
     return -1;
 }

@@ -53,10 +53,10 @@ struct Cell
 termios saved;
 bool opened = false;
 bool atexitset = false;
-volatile std::sig_atomic_t rawon = 0;    // saved termios must be put back
-volatile std::sig_atomic_t alton = 0;    // the alternate screen is showing
-volatile std::sig_atomic_t resized = 1;  // SIGWINCH since the last fit
-volatile std::sig_atomic_t stopped = 0;  // Ctrl+C, SIGINT/TERM/HUP or end of input
+volatile std::sig_atomic_t rawon = 0;   // saved termios must be put back
+volatile std::sig_atomic_t alton = 0;   // the alternate screen is showing
+volatile std::sig_atomic_t resized = 1; // SIGWINCH since the last fit
+volatile std::sig_atomic_t stopped = 0; // Ctrl+C, SIGINT/TERM/HUP or end of input
 
 const int endsignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int crashsignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};

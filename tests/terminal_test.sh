@@ -125,6 +125,20 @@ childpid() {
 
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
 
+# --- Outside a terminal: --terminal with the headless options is a usage
+# error; without a terminal it is one line and status 1.
+set +e
+"$TC" --terminal --keys x >/dev/null 2>"$WORK/err.txt"
+status=$?
+[ $status = 2 ] && grep -q -- "--terminal cannot be combined" "$WORK/err.txt" ||
+    fail "--terminal --keys: status $status, $(cat "$WORK/err.txt")"
+"$TC" --terminal --data "$DATA" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt"
+status=$?
+set -e
+[ $status = 1 ] && [ "$(wc -l <"$WORK/err.txt")" = 1 ] && [ ! -s "$WORK/out.txt" ] ||
+    fail "--terminal without a terminal: status $status, $(cat "$WORK/err.txt")"
+echo "ok: option errors"
+
 # --- Walk, resize, switch views, end with ESC. No --terminal: with no display
 # and a terminal on standard input and output it is the default.
 expect start ""
