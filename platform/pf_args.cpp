@@ -18,6 +18,7 @@ enum class Opt
     help,
     version,
     headless,
+    terminal,
     keys,
     keysfile,
     frames,
@@ -40,6 +41,10 @@ const OptionDoc options[] = {
     {"--version", nullptr, Opt::version, "show the version and exit"},
     {"--headless", nullptr, Opt::headless,
      "run without a window: keys come from --keys or --keys-file, pictures go to --frames"},
+    {"--terminal", nullptr, Opt::terminal,
+     "play in this terminal: the picture in 24-bit colour half-block characters, keys\n"
+     "read from the terminal, Ctrl+C ends; the default when there is no display but\n"
+     "standard input and output are a terminal"},
     {"--keys", "SCRIPT", Opt::keys,
      "keys for a headless run, in the key script notation below; when they are used up\n"
      "every further key read gives ESC, so the program always ends"},
@@ -108,7 +113,8 @@ std::string pf_HelpText()
          "  {{ }}    literal braces\n"
          "  Example: --keys '{up*20}{left*6}2{esc}'\n"
          "\nWithout --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
-         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n";
+         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
+         "With no display, on a terminal, the picture is drawn in the terminal instead.\n";
     return t;
 }
 
@@ -161,6 +167,9 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         case Opt::headless:
             opt.headless = true;
             break;
+        case Opt::terminal:
+            opt.terminal = true;
+            break;
         case Opt::keys:
             opt.keys = value;
             opt.keysfile.clear();
@@ -193,6 +202,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             }
             break;
         }
+    }
+    if (opt.terminal && (opt.headless || opt.haskeys || !opt.frames.empty()))
+    {
+        return usage(
+            "--terminal cannot be combined with --headless, --keys, --keys-file or --frames",
+            nullptr);
     }
     return -1;
 }
