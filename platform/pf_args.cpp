@@ -40,18 +40,20 @@ const OptionDoc options[] = {
     {"--help", nullptr, Opt::help, "show this text and exit"},
     {"--version", nullptr, Opt::version, "show the version and exit"},
     {"--headless", nullptr, Opt::headless,
-     "run without a window: keys come from --keys or --keys-file, pictures go to --frames"},
+     "run without a window: keys come from --keys or --keys-file, pictures go\n"
+     "to --frames (each of these three options implies --headless)"},
     {"--terminal", nullptr, Opt::terminal,
      "play in this terminal: the picture in 24-bit colour half-block characters, keys\n"
      "read from the terminal, Ctrl+C ends; the default when there is no display but\n"
      "standard input and output are a terminal"},
     {"--keys", "SCRIPT", Opt::keys,
-     "keys for a headless run, in the key script notation below; when they are used up\n"
-     "every further key read gives ESC, so the program always ends"},
+     "keys for a headless run, in the key script notation below; when they\n"
+     "are used up every further key read gives ESC, so the program always ends"},
     {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
     {"--frames", "DIR", Opt::frames,
      "write what the display shows at every key read as DIR/frame-NNNNN.png\n"
-     "(8-bit indexed PNG with the current palette); DIR is made if missing"},
+     "(8-bit indexed PNG with the current palette; none for the scan code\n"
+     "after the 0 of an extended key); DIR is made if missing"},
     {"--data", "DIR", Opt::data,
      "change into DIR first; the world's files are read from the working directory"},
     {"--task", "N", Opt::task,
