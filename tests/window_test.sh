@@ -96,10 +96,23 @@ finish()
     RUNPID=
 }
 
+# findwindow: waits (up to 30 s) for the program's window and focuses it. On a
+# loaded machine the first searches can come back empty before the window is
+# mapped, so it asks again; when the window never comes, what the program and
+# the X server said is shown.
 findwindow()
 {
-    WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^tilecast$' 2> /dev/null | head -n 1)
+    local deadline=$((SECONDS + 30))
+    WID=
+    while [ -z "$WID" ] && [ $SECONDS -lt $deadline ]; do
+        WID=$(timeout 10 xdotool search --sync --onlyvisible --name '^tilecast$' 2> "$WORK/xdotool.err" | head -n 1)
+        [ -n "$WID" ] || sleep 0.5
+    done
     if [ -z "$WID" ]; then
+        echo "no window; xdotool: $(cat "$WORK/xdotool.err" 2> /dev/null)"
+        for f in "$WORK"/*/err "$WORK/xvfb.log"; do
+            [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
+        done
         return 1
     fi
     xdotool windowfocus --sync "$WID"
