@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace
@@ -134,7 +135,10 @@ bool pf_headless_SetFrameDir(const std::string& dir, std::string& error)
         error = dir + ": not a folder";
         return false;
     }
-    framedir = dir;
+    // Frames go where the folder was named, even after a change of directory.
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
+    framedir = ec ? dir : absolute.string();
     written = 0;
     writefailed = false;
     return true;

@@ -1,10 +1,17 @@
-// The window backend on SDL2. Its header knows nothing of SDL.
+// The window backend on SDL2: mode 13h shows a window with the picture at
+// 4:3, keys typed into it become PC key codes. Its header knows nothing of SDL.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// Opens the window backend (the window itself appears with mode 13h).
-// `scale` 0 picks the largest size that fits the screen. On failure returns
-// false with a one-line reason.
+// Opens the window backend and makes it the current one (the window itself
+// appears with mode 13h and goes away with mode 3). `scale` 0 picks the
+// largest multiple of 320x240 that fits the screen, N gives N*320 x N*240.
+// On failure returns false with a one-line reason in `error`.
 bool pf_sdl_Open(bool fullscreen, int scale, std::string& error);
 void pf_sdl_Close();
+
+// 64000 palette indices through the 6-bit DAC `dac6` (768 components) into
+// 64000 ARGB8888 pixels, each component widened exactly. Needs no SDL.
+void pf_sdl_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint32_t* out);

@@ -130,3 +130,15 @@ TEST(Cli, FramesFolder)
     EXPECT_FALSE(fs::exists(frames / "frame-00003.png"));
     fs::remove_all(frames);
 }
+
+TEST(Cli, RelativeFramesFolderIsTakenBeforeChangingToTheData)
+{
+    fs::path here = fs::temp_directory_path() / "tilecast_cli_relative";
+    fs::remove_all(here);
+    fs::create_directories(here);
+    Outcome r = tilecast("--headless --keys 'w' --data '" TC_DATA_DIR "' --frames shots", here);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(here / "shots" / "frame-00001.png"));
+    EXPECT_FALSE(fs::exists(fs::path(TC_DATA_DIR) / "shots"));
+    fs::remove_all(here);
+}

@@ -1,0 +1,320 @@
+# The window backend in a real window on a virtual X server: the picture on
+# screen pixel for pixel at several window sizes, the key codes typed keys
+# give, the 16-key buffer, F12 screenshots, closing the window and Ctrl+C.
+# With the default world built it also checks that the program's own window
+# shows what a headless run shows for the same keys.
+#   bash tests/window_test.sh BUILD_DIR SOURCE_DIR
+# TILECAST_WINDOW_APP=1 insists on the program check, =0 leaves it out;
+# unset it runs when BUILD_DIR/tilecast and BUILD_DIR/data/pal.pcx exist.
+set -u
+
+BUILD=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
+PY=/usr/bin/python3
+PROBE=$BUILD/tests/window_probe
+
+for tool in Xvfb xdotool; do
+    if ! command -v $tool > /dev/null 2>&1; then
+        echo "SKIP window test: $tool is not installed"
+        exit 0
+    fi
+done
+if [ ! -x /usr/bin/import ] || ! $PY -c 'import PIL' > /dev/null 2>&1; then
+    echo "SKIP window test: ImageMagick's /usr/bin/import or Pillow for $PY is not installed"
+    exit 0
+fi
+if [ ! -x "$PROBE" ]; then
+    echo "SKIP window test: $PROBE is not built (window backend off)"
+    exit 0
+fi
+
+WORK=$(mktemp -d)
+XPID=
+RUNPID=
+failures=0
+
+cleanup()
+{
+    if [ -n "$RUNPID" ]; then kill "$RUNPID" 2> /dev/null; fi
+    if [ -n "$XPID" ]; then kill "$XPID" 2> /dev/null; wait "$XPID" 2> /dev/null; fi
+    if [ -n "${KEEP_WORK:-}" ]; then echo "work in $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A display number nobody uses: no lock file and no socket.
+for n in $(seq 70 199); do
+    if [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; then
+        continue
+    fi
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+    XPID=$!
+    for _ in $(seq 50); do
+        if [ -e /tmp/.X11-unix/X$n ] || ! kill -0 $XPID 2> /dev/null; then break; fi
+        sleep 0.1
+    done
+    if kill -0 $XPID 2> /dev/null && [ -e /tmp/.X11-unix/X$n ]; then
+        export DISPLAY=:$n
+        break
+    fi
+    wait $XPID 2> /dev/null
+    XPID=
+done
+if [ -z "$XPID" ]; then
+    echo "FAIL: cannot start Xvfb on any display :70 to :199"
+    cat "$WORK/xvfb.log"
+    exit 1
+fi
+export SDL_VIDEODRIVER=x11
+# In a sanitizer build: the X, GL and D-Bus libraries that SDL loads keep a few
+# blocks to the end (some in drivers already unloaded, so no suppression can
+# name them); leak reports would be about them, not about this program.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# start DIR PROGRAM ARGS...: runs a window program in DIR (at most 60 s),
+# standard output to DIR/out, standard error to DIR/err; RUNPID is `timeout`'s
+# PID, which passes SIGINT on to the program.
+start()
+{
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    (cd "$dir" && exec timeout 60 "$@" > out 2> err) &
+    RUNPID=$!
+}
+
+# finish: waits for the program; STATUS is its exit status.
+finish()
+{
+    wait "$RUNPID"
+    STATUS=$?
+    RUNPID=
+}
+
+findwindow()
+{
+    WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^tilecast$' 2> /dev/null | head -n 1)
+    if [ -z "$WID" ]; then
+        return 1
+    fi
+    xdotool windowfocus --sync "$WID"
+}
+
+# grab REF ARGS...: grabs the window until it matches REF (the picture may
+# not be drawn yet, or a resize still on its way), for up to 5 s.
+grab()
+{
+    local ref=$1
+    shift
+    for _ in $(seq 20); do
+        /usr/bin/import -window "$WID" "$WORK/shot.png" 2> /dev/null
+        if MSG=$($PY "$SRC/tests/window_compare.py" "$WORK/shot.png" "$ref" "$@"); then
+            echo "ok: $MSG"
+            return 0
+        fi
+        sleep 0.25
+    done
+    echo "$MSG"
+    return 1
+}
+
+# waitline FILE PATTERN COUNT: waits (up to 10 s) until COUNT lines of FILE match.
+waitline()
+{
+    for _ in $(seq 100); do
+        if [ "$(grep -c -x -- "$2" "$1")" -ge "$3" ]; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- Without an X server to talk to the backend says why in one line.
+D=$WORK/nodisplay
+mkdir -p "$D"
+DISPLAY=:9999 timeout 20 "$PROBE" > "$D/out" 2> "$D/err"
+STATUS=$?
+if [ "$STATUS" -ne 1 ] || [ "$(wc -l < "$D/err")" -ne 1 ] || ! grep -q 'cannot start SDL video' "$D/err"; then
+    fail "no X server: status $STATUS, message '$(cat "$D/err")'"
+fi
+
+# --- Run 1: picture, sizes, keys, buffer, screenshot.
+P=$WORK/probe
+start "$P" "$PROBE" --ref ref.png
+if ! findwindow; then
+    fail "the probe's window did not appear"
+    cat "$P/err"
+    exit 1
+fi
+# 1280x1024 screen: 4 x 320x240 is the largest multiple that fits.
+grab "$P/ref.png" --corners --size 1280x960 || fail "picture at the default size (1280x960)"
+# Wider than 4:3 (bars left and right) and taller (bars above and below),
+# neither an integer scale. In 900x624 the picture is 832x624, a size where no
+# pixel centre falls on a texel edge, so every pixel has one right answer.
+xdotool windowsize "$WID" 900 624
+grab "$P/ref.png" --corners --size 900x624 || fail "picture letterboxed in 900x624"
+xdotool windowsize "$WID" 1000 600
+grab "$P/ref.png" --corners --size 1000x600 || fail "picture letterboxed in 1000x600"
+xdotool windowsize "$WID" 700 900
+grab "$P/ref.png" --corners --size 700x900 || fail "picture letterboxed in 700x900"
+xdotool windowsize "$WID" 1280 960
+xdotool windowfocus --sync "$WID"
+
+xdotool key --delay 30 Left Right Up Down l shift+l Return BackSpace Tab Home End Prior Next \
+    Insert Delete F1 F10 space F12
+waitline "$P/out" 32 1 || fail "space did not arrive"
+expect="0 75 0 77 0 72 0 80 108 76 13 8 9 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 68 32"
+got=$(tr '\n' ' ' < "$P/out" | sed 's/ $//')
+if [ "$got" != "$expect" ]; then
+    fail "key codes: got '$got', expected '$expect'"
+fi
+
+# F12 wrote the picture as tilecast-0001.png; a second F12 must not overwrite
+# a file that is there already.
+if [ -f "$P/tilecast-0001.png" ]; then
+    $PY - "$P/tilecast-0001.png" "$P/ref.png" << 'EOF' || fail "screenshot differs from the picture"
+import sys
+from PIL import Image
+shot, ref = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+if shot.mode != "P" or shot.size != (320, 200):
+    sys.exit("screenshot is %s %s, not an indexed 320x200 picture" % (shot.mode, shot.size))
+if list(shot.convert("RGB").getdata()) != list(ref.convert("RGB").getdata()):
+    sys.exit("screenshot colours differ from the picture")
+EOF
+    cp "$P/tilecast-0001.png" "$WORK/first.png"
+    echo taken > "$P/tilecast-0002.png"
+    xdotool key F12
+    for _ in $(seq 50); do
+        if [ -f "$P/tilecast-0003.png" ]; then break; fi
+        sleep 0.1
+    done
+    [ -f "$P/tilecast-0003.png" ] || fail "second F12 did not write tilecast-0003.png"
+    cmp -s "$P/tilecast-0001.png" "$WORK/first.png" || fail "second F12 overwrote tilecast-0001.png"
+    [ "$(cat "$P/tilecast-0002.png")" = taken ] || fail "second F12 overwrote tilecast-0002.png"
+else
+    fail "F12 wrote no tilecast-0001.png"
+fi
+
+# A stalled program: 30 keys typed while it sleeps, 16 of them kept.
+xdotool key s
+waitline "$P/out" 115 1 || fail "'s' did not arrive"
+xdotool key --delay 15 $(printf 'a %.0s' $(seq 30))
+waitline "$P/out" 97 16 || fail "fewer than 16 buffered keys arrived"
+sleep 1
+n=$(grep -c -x 97 "$P/out")
+[ "$n" -eq 16 ] || fail "$n buffered keys arrived after a stall, expected 16"
+
+# A held arrow repeats, every repeat a whole 0, 75 pair.
+before=$(grep -c -x 75 "$P/out")
+xdotool keydown Left
+sleep 1.5
+xdotool keyup Left
+sleep 0.3
+after=$(grep -c -x 75 "$P/out")
+[ $((after - before)) -ge 3 ] || fail "held Left gave $((after - before)) codes, expected a repeat"
+if [ "$(grep -B1 -x 75 "$P/out" | grep -c -x 0)" -ne "$after" ]; then
+    fail "a repeated Left came without its 0"
+fi
+
+# Text mode takes the window away; mode 13h brings it back with the picture.
+xdotool key t
+waitline "$P/out" 116 1 || fail "'t' did not arrive"
+hidden=0
+for _ in $(seq 25); do
+    if [ -z "$(xdotool search --onlyvisible --name '^tilecast$' 2> /dev/null)" ]; then
+        hidden=1
+        break
+    fi
+    sleep 0.1
+done
+[ $hidden -eq 1 ] || fail "the window stayed on screen in text mode"
+findwindow || fail "the window did not come back with mode 13h"
+grab "$P/ref.png" --corners --size 1280x960 || fail "picture after text mode and back"
+
+# Alt+Enter belongs to the window and gives no code. (Without a window
+# manager desktop fullscreen cannot take effect, so only that is checked, last.)
+lines=$(wc -l < "$P/out")
+xdotool key alt+Return alt+Return
+sleep 0.5
+[ "$(wc -l < "$P/out")" -eq "$lines" ] || fail "Alt+Enter was passed to the program"
+
+xdotool key Escape
+finish
+[ "$STATUS" -eq 0 ] || fail "probe ended with status $STATUS"
+[ "$(tail -n 1 "$P/out")" = 27 ] || fail "Escape did not give 27"
+
+# --- Run 2: closing the window gives ESC; --scale 1 is 320x240.
+P=$WORK/close
+start "$P" "$PROBE" --scale 1 --ref ref.png
+if findwindow; then
+    grab "$P/ref.png" --corners --size 320x240 || fail "picture at --scale 1"
+    $PY "$SRC/tests/window_close.py" "$WID"
+    finish
+    [ "$STATUS" -eq 0 ] || fail "closed probe ended with status $STATUS"
+    [ "$(cat "$P/out")" = 27 ] || fail "closing the window gave '$(cat "$P/out")', not 27"
+else
+    fail "the second probe's window did not appear"
+fi
+
+# --- Run 3: Ctrl+C (SIGINT) gives ESC.
+P=$WORK/sigint
+start "$P" "$PROBE" --scale 1
+if findwindow; then
+    kill -INT "$RUNPID"
+    finish
+    [ "$STATUS" -eq 0 ] || fail "interrupted probe ended with status $STATUS"
+    [ "$(cat "$P/out")" = 27 ] || fail "SIGINT gave '$(cat "$P/out")', not 27"
+else
+    fail "the third probe's window did not appear"
+fi
+
+# --- The program itself: its window shows what a headless run shows.
+APP=${TILECAST_WINDOW_APP:-auto}
+if [ "$APP" = auto ]; then
+    if [ -x "$BUILD/tilecast" ] && [ -f "$BUILD/data/pal.pcx" ]; then APP=1; else APP=0; fi
+fi
+if [ "$APP" = 1 ]; then
+    # The same keys twice: as xdotool key names and as a key script.
+    XKEYS="Up Up Up Left Left Up Right"
+    SCRIPT='{up*3}{left*2}{up}{right}'
+    NKEYS=7
+    H=$WORK/headless
+    mkdir -p "$H"
+    (cd "$H" && timeout 60 "$BUILD/tilecast" --headless --data "$BUILD/data" --keys "$SCRIPT" \
+        --frames frames > out 2> err)
+    FRAME=$H/frames/$(printf 'frame-%05d.png' $NKEYS)
+    if [ ! -f "$FRAME" ]; then
+        fail "headless tilecast wrote no $(basename "$FRAME")"
+    elif ! $PY -c 'import sys; from PIL import Image; sys.exit(len(set(Image.open(sys.argv[1]).getdata())) < 2)' "$FRAME"; then
+        echo "SKIP program check: the first-person view draws nothing yet"
+    else
+        A=$WORK/app
+        start "$A" "$BUILD/tilecast" --data "$BUILD/data" --scale 2
+        if findwindow; then
+            xdotool key --delay 50 $XKEYS
+            grab "$FRAME" --size 640x480 || fail "tilecast's window differs from its headless frame"
+            for _ in 1 2 3; do
+                xdotool key Escape 2> /dev/null
+                sleep 0.5
+                kill -0 "$RUNPID" 2> /dev/null || break
+            done
+            finish
+            [ "$STATUS" -eq 0 ] || fail "tilecast ended with status $STATUS"
+        else
+            fail "tilecast's window did not appear"
+            cat "$A/err"
+        fi
+    fi
+else
+    echo "program check left out (no BUILD/tilecast with BUILD/data/pal.pcx, or TILECAST_WINDOW_APP=0)"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures window check(s) failed"
+    exit 1
+fi
+echo "window test passed"
