@@ -25,6 +25,7 @@ sectortype sector[MAXSECTORS];
 walltype wall[MAXWALLS];
 std::int16_t numsectors = 0;
 std::int16_t numwalls = 0;
+q_Census q_census = {0, 0};
 
 namespace
 {
@@ -291,6 +292,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
     }
     if (validsector(sect))
     {
+        q_census.sectors++;
         const std::int32_t n = sector[sect].wallnum;
         q_End e1{x1, y1, Pos1, Tam1};
         std::int16_t cw = curwall;
@@ -302,6 +304,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
             {
                 break;
             }
+            q_census.walls++;
             const std::int16_t next = wall[cw].point2;
             castx = sat32(static_cast<std::int64_t>(wall[next].x) - Posx);
             casty = sat32(static_cast<std::int64_t>(wall[next].y) - Posy);

@@ -58,6 +58,16 @@ void q_SetHeading(std::int16_t heading);
 // One frame: the drawing surface cleared and the start sector cast into it.
 void q_DrawFrame();
 
+// What the caster has walked since the counts were last set to zero: sector
+// visits and walls taken in them. Only the benchmarks read these (the cost
+// of a frame grows with them).
+struct q_Census
+{
+    long sectors;
+    long walls;
+};
+extern q_Census q_census;
+
 // --- the caster's steps, open to tests
 
 // One wall end in view space: lateral x (right positive), depth y (ahead
