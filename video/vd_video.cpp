@@ -38,6 +38,9 @@ inline int texel(std::int32_t k, std::int32_t n)
     return static_cast<int>((63LL * (k + 1)) / (n + 1));
 }
 
+// Texel columns of the screen columns of one blit (at most the screen width).
+std::int32_t blitcols[W];
+
 template <bool SeeThrough>
 void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t txm)
 {
@@ -65,16 +68,24 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     {
         return; // wholly off the screen: no pointer into the surface is formed
     }
+    // The texel column of every visible screen column, worked out once per
+    // blit; then the box is filled row by row.
+    std::int32_t* cols = blitcols;
     for (std::int32_t k = k0; k <= k1; k++)
     {
-        const std::uint8_t* col = tex + texel(k, dx);
-        std::uint8_t* out = Address + (ay1 + j0) * W + ax1 + k;
-        for (std::int32_t j = j0; j <= j1; j++, out += W)
+        cols[k - k0] = texel(k, dx);
+    }
+    const std::int32_t width = k1 - k0 + 1;
+    std::uint8_t* out = Address + (ay1 + j0) * W + ax1 + k0;
+    for (std::int32_t j = j0; j <= j1; j++, out += W)
+    {
+        const std::uint8_t* row = tex + texel(j, dy) * 64;
+        for (std::int32_t k = 0; k < width; k++)
         {
-            std::uint8_t t = col[texel(j, dy) * 64];
+            std::uint8_t t = row[cols[k]];
             if (!SeeThrough || t != ColorZero)
             {
-                *out = t;
+                out[k] = t;
             }
         }
     }
