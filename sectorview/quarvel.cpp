@@ -197,18 +197,24 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
         incy = -1;
         tann = -tann;
     }
+    // Columns outside the screen are never written, whatever range the
+    // caller gives.
+    const std::int32_t lox = std::max<std::int32_t>(minX, -160);
+    const std::int32_t hix = std::min<std::int32_t>(maxX, 160);
+    const auto c = static_cast<std::uint8_t>(color & 0xFF);
     std::int32_t count = e2.pos;
     for (; count < e1.pos; count++)
     {
-        if (minX <= count && count < maxX)
+        if (lox <= count && count < hix && tam > 0)
         {
             // Rows 100 - tam .. 100 + tam - 1, only those on the screen.
             const std::int32_t top = std::max<std::int32_t>(100 - tam, 0);
             const std::int32_t bottom = std::min<std::int32_t>(100 + tam - 1, PF_SCREENHEIGHT - 1);
-            for (std::int32_t row = top; row <= bottom; row++)
+            std::uint8_t* out = Address + top * PF_SCREENWIDTH + (count + 160);
+#pragma GCC unroll 4
+            for (std::int32_t row = top; row <= bottom; row++, out += PF_SCREENWIDTH)
             {
-                v_PutPoint(static_cast<std::int16_t>(count + 160), static_cast<std::int16_t>(row),
-                           color);
+                *out = c;
             }
         }
         err += tann;
