@@ -1,11 +1,26 @@
 # tilecast: the two commands of the README, and a few for maintainers.
 #   make run    install what is missing, build, and open the default world in a window
 #   make test   install what is missing, build, and run every test
+#   make web    build the browser version into build-web/site (a static folder)
+#   make sanitize     every test again in build-asan, under ASan and UBSan
+#   make fuzz-short   build the fuzz harnesses (clang) in build-fuzz, run each a few seconds
+#   make fuzz FUZZ_SECONDS=N   the same, N seconds each (default 300)
 BUILD ?= build
+WEB ?= build-web
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all run test build deps deps-test clean
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_SHORT_SECONDS ?= 8
+# Any sanitizer report fails the run (the builds also stop at the first report).
+# Leak checking stays on: the blocks the program keeps to its end are reachable
+# from its globals, so a leak report is a real leak.
+SAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: all run test build deps deps-test clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
 
 all: build
 
@@ -25,5 +40,38 @@ run: build
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+sanitize: deps-test
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTILECAST_SANITIZE=ON -DTILECAST_BENCH=OFF
+	$(SAN_ENV) cmake --build $(ASAN_BUILD) -j$(JOBS)
+	cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j$(JOBS)
+
+fuzz-build: deps-test
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTILECAST_FUZZ=ON \
+		-DTILECAST_TESTS=OFF -DTILECAST_WINDOW=OFF -DTILECAST_BENCH=OFF
+	$(SAN_ENV) cmake --build $(FUZZ_BUILD) -j$(JOBS) --target tilecast_fuzzers
+
+fuzz-short: fuzz-build
+	$(SAN_ENV) tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SHORT_SECONDS)
+
+fuzz: fuzz-build
+	$(SAN_ENV) tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+deps-web:
+	@tools/deps.sh web
+
+# The browser version: Emscripten's WebAssembly build of the whole program
+# with the default data set packed in, and our own page (web/).
+web: deps deps-web
+	BUILD=$(BUILD) WEB_BUILD=$(WEB) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" web/build.sh $(WEB)/site
+
+# The browser test: plays the site in headless Chromium and compares every
+# picture with the headless backend's (needs the native program too).
+web-test: deps-test web build
+	mkdir -p $(WEB)
+	cp web/package.json web/package-lock.json $(WEB)/
+	cd $(WEB) && npm ci --no-audit --no-fund
+	/usr/bin/python3 tests/web_test.py --site $(WEB)/site --native $(BUILD) --node-modules $(WEB)/node_modules

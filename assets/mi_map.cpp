@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -101,6 +102,21 @@ const char* text(const unsigned char* name)
 {
     return reinterpret_cast<const char*>(name);
 }
+// A folder opens as a stream like any file here, and every read from it then
+// fails; to a loader it is a file that cannot be opened (and it must not
+// pass for an empty one: a palette of all black, a texture of all 255).
+std::FILE* openfile(const char* name, const char* mode)
+{
+    std::FILE* f = std::fopen(name, mode);
+    struct stat st;
+    if (f && ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
 } // namespace
 
 std::int16_t* m_InitMap(const unsigned char* name)
@@ -118,7 +134,7 @@ std::int16_t* m_InitMap(const unsigned char* name)
 
 std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
 {
-    std::FILE* f = std::fopen(text(name), "r");
+    std::FILE* f = openfile(text(name), "r");
     if (!f)
     {
         std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));

@@ -18,6 +18,7 @@ enum class Opt
     help,
     version,
     headless,
+    terminal,
     keys,
     keysfile,
     frames,
@@ -39,14 +40,20 @@ const OptionDoc options[] = {
     {"--help", nullptr, Opt::help, "show this text and exit"},
     {"--version", nullptr, Opt::version, "show the version and exit"},
     {"--headless", nullptr, Opt::headless,
-     "run without a window: keys come from --keys or --keys-file, pictures go to --frames"},
+     "run without a window: keys come from --keys or --keys-file, pictures go\n"
+     "to --frames (each of these three options implies --headless)"},
+    {"--terminal", nullptr, Opt::terminal,
+     "play in this terminal: the picture in 24-bit colour half-block characters, keys\n"
+     "read from the terminal, Ctrl+C ends; the default when there is no display but\n"
+     "standard input and output are a terminal"},
     {"--keys", "SCRIPT", Opt::keys,
-     "keys for a headless run, in the key script notation below; when they are used up\n"
-     "every further key read gives ESC, so the program always ends"},
+     "keys for a headless run, in the key script notation below; when they\n"
+     "are used up every further key read gives ESC, so the program always ends"},
     {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
     {"--frames", "DIR", Opt::frames,
      "write what the display shows at every key read as DIR/frame-NNNNN.png\n"
-     "(8-bit indexed PNG with the current palette); DIR is made if missing"},
+     "(8-bit indexed PNG with the current palette; none for the scan code\n"
+     "after the 0 of an extended key); DIR is made if missing"},
     {"--data", "DIR", Opt::data,
      "change into DIR first; the world's files are read from the working directory"},
     {"--task", "N", Opt::task,
@@ -108,7 +115,8 @@ std::string pf_HelpText()
          "  {{ }}    literal braces\n"
          "  Example: --keys '{up*20}{left*6}2{esc}'\n"
          "\nWithout --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
-         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n";
+         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
+         "With no display, on a terminal, the picture is drawn in the terminal instead.\n";
     return t;
 }
 
@@ -161,6 +169,9 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         case Opt::headless:
             opt.headless = true;
             break;
+        case Opt::terminal:
+            opt.terminal = true;
+            break;
         case Opt::keys:
             opt.keys = value;
             opt.keysfile.clear();
@@ -193,6 +204,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             }
             break;
         }
+    }
+    if (opt.terminal && (opt.headless || opt.haskeys || !opt.frames.empty()))
+    {
+        return usage(
+            "--terminal cannot be combined with --headless, --keys, --keys-file or --frames",
+            nullptr);
     }
     return -1;
 }

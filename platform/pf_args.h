@@ -8,6 +8,7 @@
 struct pf_Options
 {
     bool headless = false;   // --headless
+    bool terminal = false;   // --terminal
     bool fullscreen = false; // --fullscreen
     int scale = 0;           // --scale N (0: fit the screen)
     int task = 1;            // --task N

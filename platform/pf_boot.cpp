@@ -5,6 +5,7 @@
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
 #include "platform/pf_sdl.h"
+#include "platform/pf_term.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 namespace
 {
 bool windowopen = false;
+bool terminalopen = false;
 
 bool readfile(const std::string& path, std::string& out, std::string& error)
 {
@@ -70,6 +72,15 @@ bool pf_Open(const pf_Options& opt, std::string& error)
             return false;
         }
     }
+    else if (opt.terminal || (!havedisplay() && pf_term_Available()))
+    {
+        // Over SSH there is no display, but the terminal itself can show the world.
+        if (!pf_term_Open(error))
+        {
+            return false;
+        }
+        terminalopen = true;
+    }
     else
     {
         if (!havedisplay())
@@ -99,5 +110,10 @@ void pf_Close()
     {
         pf_sdl_Close();
         windowopen = false;
+    }
+    if (terminalopen)
+    {
+        pf_term_Close();
+        terminalopen = false;
     }
 }

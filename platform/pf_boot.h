@@ -1,6 +1,6 @@
 // Start-up of the platform layer from the command line: picks the backend
-// (window or headless), loads the key script, prepares the frames folder and
-// changes into the data folder.
+// (window, terminal or headless), loads the key script, prepares the frames
+// folder and changes into the data folder.
 #pragma once
 
 #include "platform/pf_args.h"

@@ -42,6 +42,14 @@ constexpr double PI = 3.1415; // the viewer's own pi, not the full one
 // Nesting counter of Cast2, 0 at program start. After an ESC at the warning
 // it goes negative and each call only raises it until it is back.
 std::int16_t reentrance = 0;
+// The guard above counts calls, not open levels: after an ESC at the warning
+// it is set to -20 while the open levels go on walking, and once their calls
+// bring it back to -1 new calls nest normally again, so every ESC would let
+// the walk nest twenty levels deeper, without end. The true depth is kept
+// too; a call beyond the guard's own levels (20 that draw, one that warns)
+// returns at once. Within those 21 levels nothing changes.
+int nesting = 0;
+int deepest = 0;
 
 // --- checked conversions
 
@@ -274,11 +282,34 @@ void q_ClipEnds(q_End& e1, q_End& e2)
 void q_ResetGuard()
 {
     reentrance = 0;
+    nesting = 0;
+    deepest = 0;
+}
+
+int q_DeepestNesting()
+{
+    return deepest;
 }
 
 void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1)
 {
+    if (nesting > MAXNEST)
+    {
+        return;
+    }
+    struct Level
+    {
+        Level()
+        {
+            nesting++;
+            deepest = std::max(deepest, nesting);
+        }
+        ~Level()
+        {
+            nesting--;
+        }
+    } level;
     reentrance++;
     if (reentrance < 0)
     {

@@ -92,3 +92,5 @@ void q_Project(std::int32_t x, std::int32_t y, std::int16_t& pos, std::int16_t& 
 void q_ClipEnds(q_End& e1, q_End& e2);
 // Puts the caster's nesting counter back to its program-start value.
 void q_ResetGuard();
+// Test hook: the deepest nesting of Cast2 since the last q_ResetGuard.
+int q_DeepestNesting();

@@ -849,6 +849,29 @@ TEST(Cast, EscAtTheWarningLeavesFortyFramesEmpty)
     q_ResetGuard();
 }
 
+TEST(Cast, EscapesAtTheWarningNeverNestDeeperThanItsLevels)
+{
+    // A corridor of 60 rooms, ESC at every warning: without a limit on the
+    // true depth each ESC lets the walk nest twenty levels further.
+    std::vector<std::vector<Pt>> rooms;
+    for (int k = 0; k < 60; k++)
+    {
+        std::int32_t y0 = k * 1000, y1 = (k + 1) * 1000;
+        rooms.push_back({{1000, y1, 0}, {-1000, y1, 4}, {-1000, y0, 0}, {1000, y0, 4}});
+    }
+    install(build(rooms));
+    q_ResetGuard();
+    pf_headless_Open(); // every key read gives ESC
+    testing::internal::CaptureStdout();
+    for (int f = 0; f < 100; f++)
+    {
+        frame(0, 0, 500, 0.0);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(q_DeepestNesting(), 21);
+    q_ResetGuard();
+}
+
 // --- the viewer loop
 
 namespace

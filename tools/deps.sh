@@ -2,16 +2,19 @@
 # Installs the Debian packages tilecast needs that are missing, and says which.
 #   tools/deps.sh build   what building and running the program needs
 #   tools/deps.sh test    that, plus what the tests need (virtual X server, image tools)
+#   tools/deps.sh web     what the browser build and its test need (Emscripten, Chromium)
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(xvfb xauth xdotool imagemagick python3-pil clang libclang-rt-14-dev llvm)
+test_pkgs=(xvfb xauth xdotool imagemagick python3-pil tmux clang libclang-rt-14-dev llvm)
+web_pkgs=(emscripten node-acorn chromium)
 
 case "${1:-build}" in
 build) want=("${build_pkgs[@]}") ;;
 test) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+web) want=("${web_pkgs[@]}") ;;
 *)
-    echo "usage: tools/deps.sh [build|test]" >&2
+    echo "usage: tools/deps.sh [build|test|web]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,712 @@
+// Terminal backend. In mode 13h the picture goes to the terminal's alternate
+// screen as U+2580 (upper half block) characters in 24-bit colour: the
+// foreground is the upper pixel row of the cell, the background the lower, so
+// one character cell shows two pixel rows. Keys are read raw and their escape
+// sequences turned into the PC's codes (0, then the scan code).
+//
+// Scaling. A cell is about twice as tall as wide, so a half-block pixel is
+// about square. The picture takes C columns and R = 2 * rows pixel rows with
+// C:R as near 4:3 as whole cells allow, as large as the terminal holds, and
+// sits in its middle. Sampling is nearest-neighbour at pixel centres:
+// destination column d shows source column floor((2d + 1) * 320 / (2C)), pixel
+// row p shows source row floor((2p + 1) * 200 / (2R)).
+//
+// Only cells whose colours changed since the last picture are written: the
+// colours last drawn are kept per cell, and a run of changed cells needs one
+// cursor move and a colour change only where the colour differs.
+
+#include "platform/pf_term.h"
+
+#include "platform/pf_pc.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+// The largest picture drawn, in character cells; a larger terminal shows the
+// picture at this size in its middle.
+constexpr int MAXCOLS = 400;
+constexpr int MAXROWS = 200;
+// How long the bytes after an ESC may take to arrive before the ESC counts
+// as the Escape key on its own.
+constexpr int ESCWAIT_MS = 50;
+// Colours are packed as 0xRRGGBB; this value is no colour, so a cell holding
+// it is drawn whatever the picture has there.
+constexpr std::uint32_t NOCOLOUR = 0xFFFFFFFFu;
+
+struct Cell
+{
+    std::uint32_t fg; // upper pixel
+    std::uint32_t bg; // lower pixel
+};
+
+// --- terminal state, shared with the signal handlers
+termios saved;
+bool opened = false;
+bool atexitset = false;
+volatile std::sig_atomic_t rawon = 0;   // saved termios must be put back
+volatile std::sig_atomic_t alton = 0;   // the alternate screen is showing
+volatile std::sig_atomic_t resized = 1; // SIGWINCH since the last fit
+volatile std::sig_atomic_t stopped = 0; // Ctrl+C, SIGINT/TERM/HUP or end of input
+
+const int endsignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int crashsignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+struct sigaction oldend[3], oldcrash[4], oldwinch;
+
+// CAN first: it cancels an escape sequence cut off half-way by a crash.
+const char resetalt[] = "\030\033[0m\033[?7h\033[?25h\033[?1049l";
+const char resetplain[] = "\030\033[0m\033[?7h\033[?25h";
+
+// --- picture state
+pf_TermGeometry geo{0, 0, 0, 0};
+int termcols = 0, termrows = 0;
+std::int16_t srccol[MAXCOLS];
+std::int16_t srcrow[2 * MAXROWS];
+Cell drawn[MAXROWS][MAXCOLS];
+std::uint32_t curfg = NOCOLOUR, curbg = NOCOLOUR; // colours the terminal is set to
+
+// --- output buffer, written out with write(2) when full and at the end of a picture
+char out[1 << 16];
+std::size_t outn = 0;
+
+// --- input
+unsigned char in[256];
+std::size_t inhead = 0, intail = 0;
+int pendingscan = -1; // scan code to give on the next read
+
+void writeall(const char* p, std::size_t n)
+{
+    while (n > 0)
+    {
+        ssize_t w = ::write(STDOUT_FILENO, p, n);
+        if (w < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return; // the terminal is gone; nothing more to show
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void flush()
+{
+    writeall(out, outn);
+    outn = 0;
+}
+
+void put(const char* s, std::size_t n)
+{
+    if (outn + n > sizeof out)
+    {
+        flush();
+    }
+    std::memcpy(out + outn, s, n);
+    outn += n;
+}
+
+void putstr(const char* s)
+{
+    put(s, std::strlen(s));
+}
+
+void putnum(unsigned v)
+{
+    char b[12];
+    int n = 0;
+    do
+    {
+        b[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    char r[12];
+    for (int i = 0; i < n; i++)
+    {
+        r[i] = b[n - 1 - i];
+    }
+    put(r, static_cast<std::size_t>(n));
+}
+
+void putrgb(std::uint32_t c)
+{
+    putnum((c >> 16) & 255);
+    put(";", 1);
+    putnum((c >> 8) & 255);
+    put(";", 1);
+    putnum(c & 255);
+}
+
+// Async-signal-safe: only write(2) and tcsetattr(3).
+void emergencyrestore()
+{
+    if (alton)
+    {
+        (void)!::write(STDOUT_FILENO, resetalt, sizeof resetalt - 1);
+    }
+    else
+    {
+        (void)!::write(STDOUT_FILENO, resetplain, sizeof resetplain - 1);
+    }
+    alton = 0;
+    if (rawon)
+    {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        rawon = 0;
+    }
+}
+
+void onend(int sig)
+{
+    if (stopped)
+    {
+        // Asked twice: the program is not reaching a key read, so end it
+        // here, as the signal would have without us.
+        emergencyrestore();
+        std::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    stopped = 1;
+}
+
+void oncrash(int sig)
+{
+    emergencyrestore();
+    // SA_RESETHAND put the default action back; SA_NODEFER lets it act now.
+    ::raise(sig);
+}
+
+void onwinch(int)
+{
+    resized = 1;
+}
+
+void setmoderaw()
+{
+    termios raw = saved;
+    // No echo, no line editing, no signals from keys (Ctrl+C arrives as 3),
+    // no flow control or CR translation on input. Output processing stays on
+    // so that messages printed meanwhile still start their lines at the left.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    rawon = 1;
+}
+
+void restore()
+{
+    if (!opened)
+    {
+        return;
+    }
+    std::fflush(stdout);
+    outn = 0;
+    emergencyrestore();
+    for (int i = 0; i < 3; i++)
+    {
+        ::sigaction(endsignals[i], &oldend[i], nullptr);
+    }
+    for (int i = 0; i < 4; i++)
+    {
+        ::sigaction(crashsignals[i], &oldcrash[i], nullptr);
+    }
+    ::sigaction(SIGWINCH, &oldwinch, nullptr);
+    opened = false;
+}
+
+// Measures the terminal and works out the picture's placement and sampling.
+void fit()
+{
+    resized = 0;
+    winsize ws{};
+    int cols = 80, rows = 24;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+    {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    }
+    termcols = cols;
+    termrows = rows;
+    geo = pf_term_Fit(cols, rows);
+    for (int d = 0; d < geo.width; d++)
+    {
+        srccol[d] = static_cast<std::int16_t>((2 * d + 1) * PF_SCREENWIDTH / (2 * geo.width));
+    }
+    int pixrows = 2 * geo.height;
+    for (int p = 0; p < pixrows; p++)
+    {
+        srcrow[p] = static_cast<std::int16_t>((2 * p + 1) * PF_SCREENHEIGHT / (2 * pixrows));
+    }
+}
+
+// Clears the screen to black and forgets what was drawn, so the next picture
+// is written whole.
+void clearall()
+{
+    putstr("\033[0m\033[48;2;0;0;0m\033[2J");
+    curfg = NOCOLOUR;
+    curbg = 0;
+    for (int r = 0; r < MAXROWS; r++)
+    {
+        for (int c = 0; c < MAXCOLS; c++)
+        {
+            drawn[r][c] = {NOCOLOUR, NOCOLOUR};
+        }
+    }
+}
+
+void draw()
+{
+    if (pf_GetMode() != PF_MODE_13H || !alton)
+    {
+        return;
+    }
+    std::fflush(stdout);
+    if (resized)
+    {
+        fit();
+        clearall();
+    }
+    std::uint32_t colour[256];
+    const std::uint8_t* dac = pf_GetDac();
+    for (int i = 0; i < 256; i++)
+    {
+        colour[i] = static_cast<std::uint32_t>(pf_Widen6(dac[i * 3])) << 16 |
+                    static_cast<std::uint32_t>(pf_Widen6(dac[i * 3 + 1])) << 8 |
+                    pf_Widen6(dac[i * 3 + 2]);
+    }
+    static const std::uint8_t black[PF_SCREENSIZE] = {};
+    const std::uint8_t* picture = pf_GetBlank() ? black : pf_vram;
+    for (int r = 0; r < geo.height; r++)
+    {
+        const std::uint8_t* upper = picture + srcrow[2 * r] * PF_SCREENWIDTH;
+        const std::uint8_t* lower = picture + srcrow[2 * r + 1] * PF_SCREENWIDTH;
+        bool cursorhere = false; // the cursor stands on this cell already
+        for (int d = 0; d < geo.width; d++)
+        {
+            std::uint32_t fg = colour[upper[srccol[d]]];
+            std::uint32_t bg = colour[lower[srccol[d]]];
+            Cell& cell = drawn[r][d];
+            if (cell.fg == fg && cell.bg == bg)
+            {
+                cursorhere = false;
+                continue;
+            }
+            if (!cursorhere)
+            {
+                put("\033[", 2);
+                putnum(static_cast<unsigned>(geo.top + r + 1));
+                put(";", 1);
+                putnum(static_cast<unsigned>(geo.left + d + 1));
+                put("H", 1);
+            }
+            if (fg != curfg || bg != curbg)
+            {
+                put("\033[", 2);
+                if (fg != curfg)
+                {
+                    put("38;2;", 5);
+                    putrgb(fg);
+                }
+                if (bg != curbg)
+                {
+                    if (fg != curfg)
+                    {
+                        put(";", 1);
+                    }
+                    put("48;2;", 5);
+                    putrgb(bg);
+                }
+                put("m", 1);
+                curfg = fg;
+                curbg = bg;
+            }
+            put("\xe2\x96\x80", 3); // U+2580 in UTF-8
+            cell = {fg, bg};
+            cursorhere = true;
+        }
+    }
+    flush();
+}
+
+void setmode(std::uint8_t mode)
+{
+    std::fflush(stdout);
+    if (mode == PF_MODE_13H)
+    {
+        if (!alton)
+        {
+            // Alternate screen, cursor hidden, no line wrap (so the last
+            // cell of the screen can be written without scrolling).
+            putstr("\033[?1049h\033[?25l\033[?7l");
+            alton = 1;
+        }
+        resized = 1;
+        draw();
+    }
+    else if (alton)
+    {
+        putstr("\033[0m\033[?7h\033[?25h\033[?1049l");
+        alton = 0;
+        flush();
+    }
+}
+
+// Waits for input up to `ms` milliseconds (-1: for ever) and reads what has
+// come. Returns false when nothing came in time. A resize meanwhile redraws
+// the picture; a stop request or the end of input returns false at once.
+bool fill(int ms)
+{
+    for (;;)
+    {
+        if (stopped)
+        {
+            return false;
+        }
+        if (resized && pf_GetMode() == PF_MODE_13H)
+        {
+            draw();
+        }
+        if (inhead == intail)
+        {
+            inhead = intail = 0;
+        }
+        if (intail == sizeof in)
+        {
+            return true; // full: the caller has bytes to work on
+        }
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        int n = ::poll(&pfd, 1, ms);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue; // a resize or a stop request: look at the flags
+            }
+            stopped = 1;
+            return false;
+        }
+        if (n == 0)
+        {
+            return false;
+        }
+        ssize_t got = ::read(STDIN_FILENO, in + intail, sizeof in - intail);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        {
+            continue;
+        }
+        if (got <= 0)
+        {
+            stopped = 1; // end of input, or the terminal is gone
+            return false;
+        }
+        intail += static_cast<std::size_t>(got);
+        return true;
+    }
+}
+
+// The byte `i` places after the next unread one, waiting briefly for it; -1
+// when it does not come.
+int peek(std::size_t i)
+{
+    while (inhead + i >= intail)
+    {
+        if (intail == sizeof in && inhead > 0)
+        {
+            std::memmove(in, in + inhead, intail - inhead);
+            intail -= inhead;
+            inhead = 0;
+        }
+        if (intail == sizeof in || !fill(ESCWAIT_MS))
+        {
+            return -1;
+        }
+    }
+    return in[inhead + i];
+}
+
+int tildekey(int n)
+{
+    switch (n)
+    {
+    case 1:
+    case 7:
+        return PF_SC_HOME;
+    case 2:
+        return PF_SC_INS;
+    case 3:
+        return PF_SC_DEL;
+    case 4:
+    case 8:
+        return PF_SC_END;
+    case 5:
+        return PF_SC_PGUP;
+    case 6:
+        return PF_SC_PGDN;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return PF_SC_F1 + n - 11; // F1..F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return PF_SC_F1 + 5 + n - 17; // F6..F10
+    default:
+        return -1;
+    }
+}
+
+int finalkey(int f)
+{
+    switch (f)
+    {
+    case 'A':
+        return PF_SC_UP;
+    case 'B':
+        return PF_SC_DOWN;
+    case 'C':
+        return PF_SC_RIGHT;
+    case 'D':
+        return PF_SC_LEFT;
+    case 'H':
+        return PF_SC_HOME;
+    case 'F':
+        return PF_SC_END;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+        return PF_SC_F1 + f - 'P'; // F1..F4
+    default:
+        return -1;
+    }
+}
+
+// After an ESC (already taken): the scan code of the extended key its
+// sequence names, -1 for a sequence of no key we know (swallowed), or 27 for
+// the Escape key itself (only the ESC is taken then).
+int escape()
+{
+    int c = peek(0);
+    if (c == 'O')
+    {
+        int f = peek(1);
+        if (f < 0)
+        {
+            return PF_KEY_ESC;
+        }
+        inhead += 2;
+        return finalkey(f);
+    }
+    if (c != '[')
+    {
+        return PF_KEY_ESC; // ESC alone, or ESC before an ordinary key (Alt+key)
+    }
+    int f = peek(1);
+    if (f == '[')
+    {
+        // The Linux console's F1..F5: ESC [ [ A..E.
+        int k = peek(2);
+        if (k < 0)
+        {
+            return PF_KEY_ESC;
+        }
+        inhead += 3;
+        return k >= 'A' && k <= 'E' ? PF_SC_F1 + k - 'A' : -1;
+    }
+    // ESC [ parameters (0x30..0x3F) intermediates (0x20..0x2F) final (0x40..0x7E).
+    int first = 0; // the first parameter: the key number of ESC [ n ~
+    bool infirst = true;
+    for (std::size_t i = 1; i < 32; i++)
+    {
+        int b = peek(i);
+        if (b < 0)
+        {
+            return PF_KEY_ESC;
+        }
+        if (b >= 0x40 && b <= 0x7E)
+        {
+            inhead += i + 1;
+            return b == '~' ? tildekey(first) : finalkey(b);
+        }
+        if (b < 0x20 || b > 0x3F)
+        {
+            return PF_KEY_ESC; // not a sequence after all
+        }
+        if (b >= '0' && b <= '9' && infirst)
+        {
+            first = first < 1000 ? first * 10 + (b - '0') : first;
+        }
+        else
+        {
+            infirst = false;
+        }
+    }
+    // Too long to be a key: drop it all.
+    inhead = intail;
+    return -1;
+}
+
+int readkey()
+{
+    if (pendingscan >= 0)
+    {
+        int s = pendingscan;
+        pendingscan = -1;
+        return s;
+    }
+    for (;;)
+    {
+        if (stopped)
+        {
+            return PF_KEY_ESC;
+        }
+        if (inhead == intail && !fill(-1))
+        {
+            continue;
+        }
+        int b = in[inhead++];
+        switch (b)
+        {
+        case 27:
+        {
+            int k = escape();
+            if (k == PF_KEY_ESC)
+            {
+                return PF_KEY_ESC;
+            }
+            if (k >= 0)
+            {
+                pendingscan = k;
+                return 0;
+            }
+            continue;
+        }
+        case 3: // Ctrl+C: end the program as closing the window does
+            stopped = 1;
+            return PF_KEY_ESC;
+        case 10:
+        case 13:
+            return 13;
+        case 8:
+        case 127:
+            return 8;
+        case 0:
+            continue; // Ctrl+Space: a 0 would start an extended key
+        default:
+            if (b >= 128)
+            {
+                continue; // bytes of a UTF-8 character: no PC key code
+            }
+            return b;
+        }
+    }
+}
+
+const pf_Backend terminal = {setmode, draw, readkey, nullptr};
+} // namespace
+
+pf_TermGeometry pf_term_Fit(int cols, int rows)
+{
+    if (cols < 1 || rows < 1)
+    {
+        cols = 80;
+        rows = 24;
+    }
+    int maxc = cols < MAXCOLS ? cols : MAXCOLS;
+    int maxr = rows < MAXROWS ? rows : MAXROWS;
+    // C : 2h = 4 : 3, so C = 8h / 3 for the full height; when that is too
+    // wide, h = 3C / 8 for the full width. Both rounded to the nearest cell.
+    int h = maxr;
+    int w = (8 * h + 1) / 3;
+    if (w > maxc)
+    {
+        w = maxc;
+        h = (3 * w + 4) / 8;
+        h = h < 1 ? 1 : (h > maxr ? maxr : h);
+    }
+    return {w, h, (cols - w) / 2, (rows - h) / 2};
+}
+
+bool pf_term_Available()
+{
+    return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool pf_term_Open(std::string& error)
+{
+    if (!pf_term_Available())
+    {
+        error = "the terminal backend needs standard input and output to be a terminal";
+        return false;
+    }
+    if (opened)
+    {
+        pf_SetBackend(&terminal);
+        return true;
+    }
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0)
+    {
+        error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+        return false;
+    }
+    stopped = 0;
+    resized = 1;
+    pendingscan = -1;
+    inhead = intail = 0;
+    outn = 0;
+
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = onend;
+    for (int i = 0; i < 3; i++)
+    {
+        ::sigaction(endsignals[i], &sa, &oldend[i]);
+    }
+    sa.sa_handler = onwinch;
+    ::sigaction(SIGWINCH, &sa, &oldwinch);
+    sa.sa_handler = oncrash;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int i = 0; i < 4; i++)
+    {
+        ::sigaction(crashsignals[i], &sa, &oldcrash[i]);
+    }
+    setmoderaw();
+    opened = true;
+    if (!atexitset)
+    {
+        std::atexit(restore);
+        atexitset = true;
+    }
+    pf_SetBackend(&terminal);
+    if (pf_GetMode() == PF_MODE_13H)
+    {
+        setmode(PF_MODE_13H);
+    }
+    return true;
+}
+
+void pf_term_Close()
+{
+    restore();
+    pf_SetBackend(nullptr);
+}

@@ -1,0 +1,164 @@
+// The browser backend: the page's canvas stands in for the VGA monitor and
+// the page's key events for the PC keyboard. Built with Emscripten only.
+//
+// How a frame travels: when the picture must be seen (every present and every
+// blocking key read) show() runs pf_vram through the 6-bit DAC into 64000 RGBA
+// pixels in a static buffer, and the page copies them straight out of the
+// WebAssembly heap into the canvas's 320x200 image (putImageData). The page
+// scales the canvas to 4:3 with sharp pixels; nothing here allocates.
+//
+// Keys: the page (web/page.js) turns key events into keystrokes and keeps at
+// most 16 of them in its queue, as the BIOS did. The blocking read takes one;
+// while the queue is empty it sleeps through Asyncify, which hands control
+// back to the browser and resumes right here, so the system's own loops of
+// "draw, then wait for a key" run unchanged.
+
+#include "platform/pf_web.h"
+
+#include "platform/pf_boot.h"
+#include "platform/pf_pc.h"
+
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+// The page's side, reached through Module.tilecast (made by web/page.js
+// before the program starts). Each call does nothing when it is missing.
+
+// Copies 64000 RGBA pixels from the heap into the canvas.
+EM_JS(void, web_show, (const std::uint8_t* rgba, int bytes), {
+    var tc = Module["tilecast"];
+    if (tc)
+    {
+        tc.show(HEAPU8.subarray(rgba, rgba + bytes));
+    }
+});
+
+// The next keystroke of the page's queue, or -1 when it is empty.
+EM_JS(int, web_takekey, (), {
+    var tc = Module["tilecast"];
+    return tc ? tc.take() : 27;
+});
+
+// The display mode has changed.
+EM_JS(void, web_setmode, (int mode), {
+    var tc = Module["tilecast"];
+    if (tc)
+    {
+        tc.setmode(mode);
+    }
+});
+
+namespace
+{
+// How long one wait for a key sleeps before it looks at the queue again: a
+// few milliseconds, well under a frame of the browser, so a key is taken at
+// once, while an idle page costs next to nothing.
+constexpr int POLL_MS = 5;
+// One refresh of mode 13h's 70 Hz display: the retrace wait sleeps this long.
+constexpr int RETRACE_MS = 14;
+
+std::uint8_t rgba[PF_SCREENSIZE * 4];
+int pendingscan = -1; // scan code still owed after a 0 has been read
+
+void setmode(std::uint8_t mode)
+{
+    web_setmode(mode);
+}
+
+void show()
+{
+    if (pf_GetMode() != PF_MODE_13H)
+    {
+        return;
+    }
+    if (pf_GetBlank())
+    {
+        for (int i = 0; i < PF_SCREENSIZE; i++)
+        {
+            rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;
+            rgba[i * 4 + 3] = 255;
+        }
+    }
+    else
+    {
+        pf_web_Convert(pf_vram, pf_GetDac(), rgba);
+    }
+    web_show(rgba, static_cast<int>(sizeof rgba));
+}
+
+int readkey()
+{
+    if (pendingscan >= 0)
+    {
+        int code = pendingscan;
+        pendingscan = -1;
+        return code;
+    }
+    int key = web_takekey();
+    while (key < 0)
+    {
+        emscripten_sleep(POLL_MS);
+        key = web_takekey();
+    }
+    if (key >= PF_WEB_EXTENDED)
+    {
+        // Only scan codes 0..255 can be owed; the page sends nothing larger.
+        pendingscan = (key - PF_WEB_EXTENDED) & 0xFF;
+        return 0;
+    }
+    return key & 0xFF;
+}
+
+void retrace()
+{
+    emscripten_sleep(RETRACE_MS);
+}
+
+const pf_Backend web = {setmode, show, readkey, retrace};
+} // namespace
+
+void pf_web_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint8_t* out)
+{
+    std::uint8_t lut[256 * 4];
+    for (int c = 0; c < 256; c++)
+    {
+        lut[c * 4] = pf_Widen6(dac6[c * 3]);
+        lut[c * 4 + 1] = pf_Widen6(dac6[c * 3 + 1]);
+        lut[c * 4 + 2] = pf_Widen6(dac6[c * 3 + 2]);
+        lut[c * 4 + 3] = 255;
+    }
+    for (int i = 0; i < PF_SCREENSIZE; i++)
+    {
+        std::memcpy(out + i * 4, lut + pixels[i] * 4, 4);
+    }
+}
+
+void pf_web_Open()
+{
+    pendingscan = -1;
+    pf_SetBackend(&web);
+}
+
+// The browser build's start-up: there is only the page, so the options that
+// choose another backend or a key source make no sense here and are refused.
+bool pf_Open(const pf_Options& opt, std::string& error)
+{
+    if (opt.headless || opt.haskeys || !opt.frames.empty())
+    {
+        error = "the browser build has no headless backend (--headless, --keys, --keys-file, "
+                "--frames)";
+        return false;
+    }
+    pf_web_Open();
+    if (!opt.data.empty() && ::chdir(opt.data.c_str()) != 0)
+    {
+        error = opt.data + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void pf_Close() {}

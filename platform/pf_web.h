@@ -1,0 +1,20 @@
+// The browser backend: a WebAssembly build shows the picture in the page's
+// canvas and takes keys from the page's key events. Its header knows nothing
+// of Emscripten; the build for the browser compiles pf_web.cpp in place of
+// pf_boot.cpp, so pf_Open/pf_Close (platform/pf_boot.h) come from it there.
+#pragma once
+
+#include <cstdint>
+
+// The PC BIOS keeps 16 keystrokes; the page drops later ones until the
+// program reads. An extended key is one keystroke, stored as
+// PF_WEB_EXTENDED + its scan code, and read back as two codes, 0 and the scan code.
+constexpr int PF_WEB_QUEUESIZE = 16;
+constexpr int PF_WEB_EXTENDED = 256;
+
+// Makes the browser backend the current one.
+void pf_web_Open();
+
+// The 320x200 palette indices through the 6-bit DAC into RGBA bytes (4 a
+// pixel, red first, alpha 255), each component widened with pf_Widen6.
+void pf_web_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint8_t* rgba);

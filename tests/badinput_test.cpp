@@ -1,0 +1,405 @@
+// Bad-input matrix: the real program, headless, in a private copy of the
+// default data folder in which one file at a time is missing, empty, a folder,
+// unreadable, cut short, holds values out of range or a wrong header. For each
+// case the outcome is fixed: the program goes on to its normal end (or, for a
+// sector map it cannot use, ends in text mode with its message), and standard
+// error carries only our one-line diagnostics about that file, never a
+// sanitizer report.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string binary = TC_BINARY_DIR "/tilecast";
+const std::string data = TC_DATA_DIR;
+
+// A walk in both grid views: first-person frames, the map with a zoom, the
+// grid switch and the sprite task, back, then ESC.
+const char* gridkeys = "{left}{up*3}F{up}f2{up}+g3{down}-{#0}{#80}1{right}{esc}";
+// The sector viewer: turn, step, step back, any other key.
+const char* sectorkeys = "48624x{#0}{#72}{esc}";
+
+const char* griddirs[] = {"wall_u.map", "wall_d.map", "wall_r.map",
+                          "wall_l.map", "floor.map",  "cell.map"};
+const char* textures[] = {"enemy00.pcx", "wall00.pcx", "wall10.pcx", "wall11.pcx",
+                          "wall12.pcx",  "wall13.pcx", "wall14.pcx", "wall15.pcx",
+                          "wall16.pcx",  "wall17.pcx", "wall18.pcx"};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const fs::path& p, const std::string& bytes)
+{
+    fs::remove_all(p);
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::string le16(int v)
+{
+    return {static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255)};
+}
+
+std::string le32(long v)
+{
+    return le16(static_cast<int>(v & 0xffff)) + le16(static_cast<int>((v >> 16) & 0xffff));
+}
+
+// A sector map of one square sector of four walls, the viewer inside it;
+// `tweak` changes its fields before they are written.
+struct Quarvel
+{
+    int numsectors = 1;
+    int cursect = 0;
+    int wallptr = 0;
+    int wallnum = 4;
+    int numwalls = 4;
+    int point2shift = 0; // added to every point2
+    std::size_t cut = std::string::npos;
+
+    std::string bytes() const
+    {
+        std::string s = le32(7) + le32(512) + le32(512) + le32(0) + le16(0) + le16(cursect) +
+                        le16(numsectors);
+        for (int k = 0; k < 1 && numsectors > 0; k++)
+        {
+            std::string sec = le16(wallptr) + le16(wallnum) + le32(-8192) + le32(8192);
+            sec.resize(40, '\0');
+            s += sec;
+        }
+        s += le16(numwalls);
+        const long pts[4][2] = {{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}};
+        for (int w = 0; w < 4; w++)
+        {
+            std::string rec = le32(pts[w][0]) + le32(pts[w][1]) + le16((w + 1) % 4 + point2shift) +
+                              le16(-1) + le16(-1) + le16(0) + le16(w);
+            rec.resize(32, '\0');
+            s += rec;
+        }
+        return cut == std::string::npos ? s : s.substr(0, cut);
+    }
+};
+
+struct Case
+{
+    std::string name;   // test name
+    std::string file;   // the file spoiled
+    std::function<void(const fs::path&)> spoil;
+    int task;            // --task
+    int status;          // expected exit status
+    std::vector<std::string> stdouts; // standard output holds these in this order...
+    std::string ending;   // ...and ends with this
+    std::string stderrre; // one line of standard error must match; "" = standard error is empty
+    bool needsuser;      // only meaningful when not running as root
+};
+
+// Standard output of a normal run: the slice lists' message first, the
+// closing message last. Before the first, only the grid loader's "Fim do
+// arquivo" may come (checked for every case).
+const std::string sliceinit = "r_SliceInit().\n";
+const std::string okend = "m_Interface()... Ok!\n";
+struct Outcome
+{
+    std::vector<std::string> stdouts;
+    std::string ending;
+};
+const Outcome normalend = {{sliceinit}, okend};
+const Outcome sectorend = {{sliceinit, "Duzedide.Map tem 1 sectors e 4 walls\n"}, okend};
+
+std::string testname(std::string s)
+{
+    for (char& c : s)
+    {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+        {
+            c = '_';
+        }
+    }
+    return s;
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> out;
+    auto add = [&](const std::string& file, const std::string& what,
+                   std::function<void(const fs::path&)> spoil, int task, int status,
+                   const Outcome& so, std::string se, bool user = false) {
+        out.push_back({testname(file + "_" + what), file, std::move(spoil), task, status,
+                       so.stdouts, so.ending, std::move(se), user});
+    };
+    auto missing = [](const fs::path& p) { fs::remove(p); };
+    auto empty = [](const fs::path& p) { put(p, ""); };
+    auto folder = [](const fs::path& p) {
+        fs::remove(p);
+        fs::create_directory(p);
+    };
+    auto noperm = [](const fs::path& p) { fs::permissions(p, fs::perms::none); };
+    auto keep = [](long n) {
+        return [n](const fs::path& p) {
+            std::string s = slurp(p);
+            put(p, s.substr(0, n < 0 ? s.size() / 2 : static_cast<std::size_t>(n)));
+        };
+    };
+    auto text = [](std::string t) { return [t](const fs::path& p) { put(p, t); }; };
+    auto patch = [](std::size_t at, std::string bytes) {
+        return [at, bytes](const fs::path& p) {
+            std::string s = slurp(p);
+            s.replace(at, bytes.size(), bytes);
+            put(p, s);
+        };
+    };
+
+    for (const char* g : griddirs)
+    {
+        std::string f = g;
+        std::string lead = "tilecast: " + f + ": ";
+        add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
+        add(f, "empty", empty, 1, 0, normalend, lead + "header is not two integers.*");
+        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
+        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
+        add(f, "truncated", keep(-1), 1, 0, normalend, lead + "only [0-9]+ of 4096 values");
+        add(f, "header_only", text("64 64\n"), 1, 0, normalend, lead + "only 0 of 4096 values");
+        add(f, "too_wide", text("65 10\n1 2 3\n"), 1, 0, normalend,
+            lead + "grid of 65 x 10 is larger than 64 x 64");
+        add(f, "huge_header", text("99999999999999999999 -99999999999999999999\n1\n"), 1, 0,
+            normalend, lead + "grid of [0-9]+ x -[0-9]+ is larger than 64 x 64");
+        add(f, "value_range", text("3 1\n99999 -40000 7\n"), 1, 0, normalend,
+            lead + "value 1 of 3 is outside -32768\\.\\.32767");
+        add(f, "any_values", text("4 2\n32767 -32768 64 -64\n11 -11 1000 -1\n"), 1, 0, normalend, "");
+        add(f, "not_a_number", text("2 2\n1 x 3 4\n"), 1, 0, normalend,
+            lead + "value 2 of 4 is not a number");
+        add(f, "wrong_header", text("wall map\n1 2 3\n"), 1, 0, normalend,
+            lead + "header is not two integers.*");
+        add(f, "binary", text(std::string("\x0a\x05\x01\x08\0\xff\xfe 7 7", 11)), 1, 0, normalend,
+            lead + ".+");
+    }
+    for (const char* t : textures)
+    {
+        std::string f = t;
+        std::string lead = "tilecast: " + f + ": ";
+        add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
+        add(f, "empty", empty, 1, 0, normalend, lead + "shorter than the 128-byte PCX header");
+        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
+        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
+        add(f, "header_cut", keep(100), 1, 0, normalend, lead + "shorter than the 128-byte PCX header");
+        add(f, "truncated", keep(600), 1, 0, normalend,
+            lead + "image data ends after [0-9]+ of 4096 texels");
+        add(f, "wrong_header", patch(0, std::string(1, '\0')), 1, 0, normalend,
+            lead + "not a PCX file \\(first byte 0, not 10\\)");
+        // Width 128 in the header: the decoder takes 64x64 all the same.
+        add(f, "oversize", patch(8, le16(127)), 1, 0, normalend, lead + "not a 64x64 8-bit.*");
+        add(f, "junk", text(std::string(128, '\xff') + std::string(9000, '\xc0')), 1, 0, normalend,
+            lead + ".+");
+    }
+    {
+        std::string f = "pal.pcx";
+        std::string lead = "tilecast: " + f + ": ";
+        add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
+        add(f, "empty", empty, 1, 0, normalend, lead + "shorter than 768 bytes");
+        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
+        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
+        add(f, "truncated", keep(500), 1, 0, normalend, lead + "shorter than 768 bytes");
+        // The palette reader does not look at the header: nothing to say.
+        add(f, "wrong_header", patch(0, std::string(4, '\0')), 1, 0, normalend, "");
+        add(f, "exactly_768", text(std::string(768, '\xff')), 1, 0, normalend, "");
+    }
+    {
+        // The sector map, read only by the sector viewer (--task 4). A file
+        // that cannot be opened gets the system's own message, a file it
+        // cannot use a line saying why; both end the program at once in text
+        // mode with status 1.
+        std::string f = "QUARVEL.MAP";
+        const Outcome openfail = {{sliceinit}, "Erro na abertura do arquivo QUARVEL.MAP\n"};
+        const Outcome refused = {{sliceinit, "QUARVEL.MAP"}, ""};
+        auto map = [](Quarvel q) { return [q](const fs::path& p) { put(p, q.bytes()); }; };
+        add(f, "missing", missing, 4, 1, openfail, "");
+        add(f, "unreadable", noperm, 4, 1, openfail, "", true);
+        add(f, "good", map(Quarvel{}), 4, 0, sectorend, "");
+        add(f, "empty", empty, 4, 1, refused, "");
+        add(f, "folder", folder, 4, 1, refused, "");
+        add(f, "truncated", keep(-1), 4, 1, refused, "");
+        Quarvel q;
+        q.cut = 22 + 40 + 2 + 32 * 3 + 5;
+        add(f, "short_walls", map(q), 4, 1, refused, "");
+        q = Quarvel{};
+        q.cut = 21;
+        add(f, "short_header", map(q), 4, 1, refused, "");
+        q = Quarvel{};
+        q.numsectors = 1025;
+        add(f, "too_many_sectors", map(q), 4, 1, refused, "");
+        q = Quarvel{};
+        q.numsectors = -1;
+        add(f, "negative_sectors", map(q), 4, 1, refused, "");
+        q = Quarvel{};
+        q.numwalls = 1025;
+        add(f, "too_many_walls", map(q), 4, 1, refused, "");
+        q = Quarvel{};
+        q.numwalls = -4;
+        add(f, "negative_walls", map(q), 4, 1, refused, "");
+        q = Quarvel{};
+        q.cursect = 1;
+        add(f, "start_sector_outside", map(q), 4, 1, refused, "");
+        q = Quarvel{};
+        q.cursect = -1;
+        add(f, "start_sector_negative", map(q), 4, 1, refused, "");
+        // Wall numbers inside the records are not checked when the file is
+        // read; the caster must not follow them outside the walls read.
+        q = Quarvel{};
+        q.wallptr = 4;
+        add(f, "wallptr_outside", map(q), 4, 0, sectorend, "");
+        q = Quarvel{};
+        q.wallptr = -1;
+        add(f, "wallptr_negative", map(q), 4, 0, sectorend, "");
+        q = Quarvel{};
+        q.point2shift = 1000;
+        add(f, "point2_outside", map(q), 4, 0, sectorend, "");
+        q = Quarvel{};
+        q.wallnum = 30000;
+        add(f, "wallnum_huge", map(q), 4, 0, sectorend, "");
+        // The version is read and not tested.
+        add(f, "wrong_version", [](const fs::path& p) { put(p, "\x63" + Quarvel{}.bytes().substr(1)); },
+            4, 0, sectorend, "");
+    }
+    return out;
+}
+
+const std::vector<Case>& allcases()
+{
+    static const std::vector<Case> c = cases();
+    return c;
+}
+
+class BadInput : public ::testing::TestWithParam<std::size_t>
+{
+};
+
+int run(const std::string& cmd)
+{
+    int st = std::system(cmd.c_str());
+    if (st == -1 || !WIFEXITED(st))
+    {
+        return -1;
+    }
+    return WEXITSTATUS(st);
+}
+} // namespace
+
+TEST_P(BadInput, EndsAsSpecified)
+{
+    const Case& c = allcases()[GetParam()];
+    if (!fs::exists(binary))
+    {
+        GTEST_SKIP() << binary << " is not built";
+    }
+    if (!fs::exists(fs::path(data) / "wall_u.map") ||
+        (c.task == 4 && !fs::exists(fs::path(data) / "QUARVEL.MAP")))
+    {
+        GTEST_SKIP() << "no default data set in " << data;
+    }
+    if (c.needsuser && ::geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root: permission bits do not stop reads";
+    }
+
+    std::string tmpl = (fs::temp_directory_path() / "tilecast-bad-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    fs::path dir = tmpl;
+    fs::path world = dir / "data";
+    fs::create_directory(world);
+    for (const auto& e : fs::directory_iterator(data))
+    {
+        if (e.is_regular_file())
+        {
+            fs::copy_file(e.path(), world / e.path().filename());
+        }
+    }
+    c.spoil(world / c.file);
+
+    std::string cmd = "timeout 120 '" + binary + "' --headless --task " + std::to_string(c.task) +
+                      " --keys '" + (c.task == 4 ? sectorkeys : gridkeys) + "' --data '" +
+                      world.string() + "' >'" + (dir / "out").string() + "' 2>'" +
+                      (dir / "err").string() + "'";
+    int status = run(cmd);
+    std::string out = slurp(dir / "out");
+    std::string err = slurp(dir / "err");
+    std::error_code ec;
+    fs::permissions(world / c.file, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+
+    EXPECT_EQ(status, c.status) << "stdout:\n" << out << "stderr:\n" << err;
+    std::size_t at = 0;
+    for (const std::string& want : c.stdouts)
+    {
+        std::size_t found = out.find(want, at);
+        EXPECT_NE(found, std::string::npos) << "no '" << want << "' in stdout:\n" << out;
+        if (found == std::string::npos)
+        {
+            break;
+        }
+        if (at == 0)
+        {
+            const std::string fim = "Fim do arquivo";
+            bool onlyfim = found % fim.size() == 0;
+            for (std::size_t k = 0; onlyfim && k < found; k += fim.size())
+            {
+                onlyfim = out.compare(k, fim.size(), fim) == 0;
+            }
+            EXPECT_TRUE(onlyfim) << "before '" << want << "': " << out.substr(0, found);
+        }
+        at = found + want.size();
+    }
+    if (!c.ending.empty())
+    {
+        EXPECT_TRUE(out.size() >= c.ending.size() &&
+                    out.compare(out.size() - c.ending.size(), c.ending.size(), c.ending) == 0)
+            << "stdout does not end with '" << c.ending << "':\n" << out;
+    }
+    else
+    {
+        EXPECT_EQ(out.find(okend), std::string::npos) << "stdout:\n" << out;
+    }
+    // Every line on standard error is a diagnostic about the spoiled file;
+    // anything else (a sanitizer report, a message about another file) fails.
+    std::istringstream lines(err);
+    std::string line;
+    bool matched = false;
+    while (std::getline(lines, line))
+    {
+        EXPECT_EQ(line.rfind("tilecast: " + c.file + ": ", 0), 0u) << "stderr:\n" << err;
+        matched = matched || (!c.stderrre.empty() && std::regex_match(line, std::regex(c.stderrre)));
+    }
+    if (c.stderrre.empty())
+    {
+        EXPECT_EQ(err, "");
+    }
+    else
+    {
+        EXPECT_TRUE(matched) << "no line like '" << c.stderrre << "' in stderr:\n" << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::Range<std::size_t>(0, allcases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return allcases()[info.param].name;
+                         });

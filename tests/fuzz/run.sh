@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs every fuzz harness of a fuzz build for SECONDS each, one after the other.
+#   tests/fuzz/run.sh BUILD SECONDS [HARNESS...]
+# Seeds come from tests/fuzz/corpus/NAME (never written); what the fuzzer finds
+# goes to BUILD/fuzz/corpus/NAME, so later runs start from there; crashes,
+# hangs and the inputs behind them land in BUILD/fuzz/artifacts/. The last
+# line of each harness's log is its summary; the status is non-zero when any
+# harness found a fault.
+# tests/fuzz/crashes/NAME/ keeps inputs that crashed a harness and whose fault
+# is not mended yet; they are not seeds (they would stop every run at once).
+# Once the fault is mended, move the file into corpus/NAME/ as a regression
+# seed. Run one by hand: BUILD/tests/fuzz/NAME FILE
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:?usage: run.sh BUILD SECONDS [HARNESS...]}" && pwd)"
+seconds="${2:?usage: run.sh BUILD SECONDS [HARNESS...]}"
+shift 2
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+    for f in "$here"/fuzz_*.cpp; do
+        names+=("$(basename "$f" .cpp)")
+    done
+fi
+
+# Largest input per harness: a full grid file is about 20 KB of text, a MAP
+# with 1024 sectors and walls about 72 KB; the renderers read a small header
+# and 5-byte edits.
+maxlen() {
+    case "$1" in
+    fuzz_map) echo 32768 ;;
+    fuzz_quarvel) echo 81920 ;;
+    fuzz_pcx | fuzz_palette) echo 8192 ;;
+    *) echo 4096 ;;
+    esac
+}
+
+status=0
+mkdir -p "$build/fuzz/artifacts"
+for name in "${names[@]}"; do
+    bin="$build/tests/fuzz/$name"
+    if [ ! -x "$bin" ]; then
+        echo "fuzz: $bin is not built" >&2
+        status=1
+        continue
+    fi
+    work="$build/fuzz/corpus/$name"
+    mkdir -p "$work"
+    seeds=()
+    [ -d "$here/corpus/$name" ] && seeds=("$here/corpus/$name")
+    # The real MAP files kept beside the project are good seeds for the
+    # sector map reader (they are not copied into the corpus: their licence
+    # travels with them).
+    fixtures="${TC_FIXTURES_DIR:-$here/../../../shared/fixtures}/buildmaps"
+    [ "$name" = fuzz_quarvel ] && [ -d "$fixtures" ] && seeds+=("$fixtures")
+    log="$build/fuzz/$name.log"
+    echo "fuzz: $name for ${seconds}s (log $log)"
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(maxlen "$name")" \
+        -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/$name-" \
+        "$work" "${seeds[@]}" >"$log" 2>&1
+    rc=$?
+    # libFuzzer's last status line: executions, coverage (cov), features (ft), corpus.
+    grep -E '^#[0-9]+' "$log" | tail -n 1 | sed "s/^/fuzz: $name: /"
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" |
+        sed "s/^/fuzz: $name: /"
+    if [ $rc -ne 0 ]; then
+        echo "fuzz: $name FAILED (status $rc); the report:" >&2
+        grep -E -A30 'ERROR: |runtime error|deadly signal|fuzz_[a-z]+: ' "$log" | head -n 60 >&2
+        ls -1 "$build/fuzz/artifacts/$name-"* 2>/dev/null | sed 's/^/fuzz: input: /' >&2
+        status=1
+    fi
+done
+exit $status

@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Checks a terminal screen captured with `tmux capture-pane -e -p` against a
+frame of the headless backend.
+
+  terminal_check.py frame CAPTURE PNG COLS ROWS   every cell of the picture shows
+        the two pixels it samples (foreground = upper, background = lower) and
+        no half block stands outside the picture
+  terminal_check.py image CAPTURE OUT.png         the capture as a picture (for a look)
+
+The placement and sampling rule is the terminal backend's: C columns and
+R = 2 * h pixel rows with C:R as near 4:3 as whole cells allow, centred;
+column d samples floor((2d + 1) * 320 / (2C)), pixel row p samples
+floor((2p + 1) * 200 / (2R)).
+"""
+import sys
+
+from PIL import Image
+
+UPPER_HALF = "\u2580"
+
+
+def fit(cols, rows):
+    """Width, height (character rows), left, top of the picture."""
+    if cols < 1 or rows < 1:
+        cols, rows = 80, 24
+    maxc, maxr = min(cols, 400), min(rows, 200)
+    h = maxr
+    w = (8 * h + 1) // 3
+    if w > maxc:
+        w = maxc
+        h = max(1, min(maxr, (3 * w + 4) // 8))
+    return w, h, (cols - w) // 2, (rows - h) // 2
+
+
+def parse(text):
+    """Rows of cells (char, fg, bg); colours are (r, g, b) or None for the default."""
+    rows, row = [], []
+    fg = bg = None
+    i, n = 0, len(text)
+    while i < n:
+        ch = text[i]
+        if ch == "\033" and i + 1 < n and text[i + 1] == "[":
+            j = i + 2
+            while j < n and not ("\x40" <= text[j] <= "\x7e"):
+                j += 1
+            if j < n and text[j] == "m":
+                params = [int(p) if p.isdigit() else 0 for p in text[i + 2:j].split(";")]
+                k = 0
+                while k < len(params):
+                    p = params[k]
+                    if p == 0:
+                        fg = bg = None
+                    elif p == 39:
+                        fg = None
+                    elif p == 49:
+                        bg = None
+                    elif p in (38, 48) and k + 4 < len(params) and params[k + 1] == 2:
+                        colour = tuple(params[k + 2:k + 5])
+                        if p == 38:
+                            fg = colour
+                        else:
+                            bg = colour
+                        k += 4
+                    elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
+                        raise ValueError("256-colour SGR in capture: %s" % text[i:j + 1])
+                    k += 1
+            i = j + 1
+            continue
+        if ch == "\033":
+            i += 2
+            continue
+        if ch == "\n":
+            rows.append(row)
+            row = []
+        else:
+            row.append((ch, fg, bg))
+        i += 1
+    if row:
+        rows.append(row)
+    return rows
+
+
+def check_frame(capture, png, cols, rows):
+    cells = parse(open(capture, encoding="utf-8", errors="replace").read())
+    frame = Image.open(png).convert("RGB")
+    assert frame.size == (320, 200), frame.size
+    px = frame.load()
+    w, h, left, top = fit(cols, rows)
+    bad = []
+    for r in range(rows):
+        line = cells[r] if r < len(cells) else []
+        for c in range(cols):
+            cell = line[c] if c < len(line) else (" ", None, None)
+            inside = top <= r < top + h and left <= c < left + w
+            if not inside:
+                if cell[0] == UPPER_HALF:
+                    bad.append("row %d col %d: half block outside the picture" % (r, c))
+                continue
+            d, q = c - left, r - top
+            sx = (2 * d + 1) * 320 // (2 * w)
+            up = (4 * q + 1) * 200 // (4 * h)
+            lo = (4 * q + 3) * 200 // (4 * h)
+            want = (UPPER_HALF, px[sx, up], px[sx, lo])
+            if cell != want:
+                bad.append("row %d col %d: %r, want %r" % (r, c, cell, want))
+    for b in bad[:8]:
+        print(b)
+    if bad:
+        print("%d of %d cells differ (picture %dx%d at %d,%d)" % (len(bad), cols * rows, w, h, left, top))
+    return not bad
+
+
+def image(capture, out):
+    cells = parse(open(capture, encoding="utf-8", errors="replace").read())
+    width = max((len(r) for r in cells), default=1)
+    img = Image.new("RGB", (width, 2 * len(cells)))
+    for r, line in enumerate(cells):
+        for c, (ch, fg, bg) in enumerate(line):
+            b = bg or (0, 0, 0)
+            f = (fg or (255, 255, 255)) if ch == UPPER_HALF else b
+            img.putpixel((c, 2 * r), f)
+            img.putpixel((c, 2 * r + 1), b)
+    img.save(out)
+
+
+def main(argv):
+    if len(argv) == 6 and argv[1] == "frame":
+        return 0 if check_frame(argv[2], argv[3], int(argv[4]), int(argv[5])) else 1
+    if len(argv) == 4 and argv[1] == "image":
+        image(argv[2], argv[3])
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,179 @@
+// Drives the browser build in headless Chromium (Playwright, with the
+// Chromium found on PATH): for each case of the plan it opens the page,
+// presses keys, and after every key the program has taken writes the canvas
+// (320x200 RGBA, read back with getImageData) to OUTDIR/CASE-NNNNN.rgba.
+// It also checks what a player sees around the picture (focus hint, 4:3
+// sharp scaling, the end of the run, nothing fetched from elsewhere) and
+// writes the outcome of each check to OUTDIR/checks.json.
+//   node tests/web_test.js PLAN.json      (run by tests/web_test.py)
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const { chromium } = require("playwright-core");
+
+const plan = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
+const checks = [];
+
+function check(name, ok, detail) {
+  checks.push({ name, ok: Boolean(ok), detail: detail || "" });
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
+}
+
+function onpath(name) {
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    const p = path.join(dir, name);
+    try {
+      fs.accessSync(p, fs.constants.X_OK);
+      return p;
+    } catch (e) {
+      // not here
+    }
+  }
+  return null;
+}
+
+// The program has taken at least `reads` keystrokes and sleeps in a key read
+// with nothing queued: what the canvas shows now is the frame of that read.
+async function idle(page, reads) {
+  await page.waitForFunction(
+    (n) => { const tc = window.tilecast; return tc && tc.waiting && tc.keys.length === 0 && tc.reads >= n; },
+    reads, { timeout: 30000 });
+}
+
+async function dump(page, file) {
+  const b64 = await page.evaluate(() => {
+    const c = document.getElementById("screen");
+    const d = c.getContext("2d").getImageData(0, 0, 320, 200).data;
+    let s = "";
+    for (let i = 0; i < d.length; i += 8192) {
+      s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+    }
+    return btoa(s);
+  });
+  fs.writeFileSync(file, Buffer.from(b64, "base64"));
+}
+
+async function runcase(browser, c) {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  const base = new URL(plan.base);
+  const foreign = [];
+  const consolelines = [];
+  page.on("request", (r) => {
+    if (new URL(r.url()).origin !== base.origin) {
+      foreign.push(r.url());
+    }
+  });
+  page.on("console", (m) => consolelines.push(m.text()));
+  page.on("pageerror", (e) => consolelines.push("pageerror: " + e.message));
+
+  await page.goto(new URL(c.query, base).href);
+  if (c.fails) {
+    // A start the program refuses: the page ends at once and says why.
+    await page.waitForFunction(() => window.tilecast && window.tilecast.ended, null, { timeout: 30000 });
+    const st = await page.evaluate(() => window.tilecast.status);
+    const text = await page.locator("#overlay").textContent();
+    check(`${c.name}: a refused start ends with status ${c.fails.status} and the reason`,
+          st === c.fails.status && text.includes(c.fails.says), `status ${st}, "${text}"`);
+    await page.close();
+    return 0;
+  }
+  let reads = 0;
+  let n = 0;
+  const out = (k) => path.join(plan.outdir, `${c.name}-${String(k).padStart(5, "0")}.rgba`);
+  await idle(page, 0);
+
+  if (c.layout) {
+    // The canvas keeps 320x200 pixels, is shown at 4:3 with sharp pixels and
+    // fits the window; without the keyboard's focus the page says so.
+    const box = await page.evaluate(() => {
+      const e = document.getElementById("screen");
+      const r = e.getBoundingClientRect();
+      return { w: r.width, h: r.height, cw: e.width, ch: e.height,
+               ir: getComputedStyle(e).imageRendering, vw: innerWidth, vh: innerHeight };
+    });
+    check(`${c.name}: canvas is 320x200`, box.cw === 320 && box.ch === 200, `${box.cw}x${box.ch}`);
+    check(`${c.name}: shown at 4:3`, Math.abs(box.w * 3 - box.h * 4) <= 4 && box.w > 320,
+          `${box.w}x${box.h}`);
+    check(`${c.name}: fits the window`, box.w <= box.vw && box.h <= box.vh, `${box.w}x${box.h}`);
+    check(`${c.name}: sharp pixels`, box.ir === "pixelated", box.ir);
+    await page.evaluate(() => document.getElementById("screen").blur());
+    const hint = await page.locator("#overlay").isVisible();
+    const text = await page.locator("#overlay").textContent();
+    check(`${c.name}: focus hint without focus`, hint && /click to play/i.test(text), text);
+    await page.locator("#overlay").click();
+    const focused = await page.evaluate(() => document.activeElement.id === "screen");
+    const gone = !(await page.locator("#overlay").isVisible());
+    check(`${c.name}: a click gives the canvas the keys`, focused && gone);
+  } else {
+    await page.locator("#screen").focus();
+  }
+
+  await dump(page, out(n++));
+  for (const step of c.steps) {
+    if (step.press) {
+      await page.keyboard.press(step.press);
+      reads += 1;
+    } else if (step.burst) {
+      // Key events faster than the program reads: all of them arrive in one
+      // go, while the program sleeps, and the queue keeps 16.
+      const taken = await page.evaluate((keys) => {
+        const c = document.getElementById("screen");
+        const before = window.tilecast.keys.length;
+        for (const k of keys) {
+          c.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true }));
+        }
+        return window.tilecast.keys.length - before;
+      }, step.burst);
+      check(`${c.name}: a burst of ${step.burst.length} keys keeps ${step.expect}`,
+            taken === step.expect, `${taken}`);
+      reads += taken;
+    }
+    await idle(page, reads);
+    await dump(page, out(n++));
+  }
+
+  if (c.end) {
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.tilecast.ended, null, { timeout: 30000 });
+    const st = await page.evaluate(() => window.tilecast.status);
+    const text = await page.locator("#overlay").textContent();
+    const shown = await page.locator("#overlay").isVisible();
+    check(`${c.name}: ESC ends the run and the page says so`,
+          st === 0 && shown && /Ended/.test(text), `status ${st}, "${text}"`);
+    if (c.stdout) {
+      check(`${c.name}: standard output reaches the console`,
+            consolelines.some((l) => l.includes(c.stdout)), consolelines.join(" | "));
+    }
+  }
+  check(`${c.name}: nothing fetched from outside the folder`, foreign.length === 0, foreign.join(" "));
+  const errors = consolelines.filter((l) => l.startsWith("pageerror"));
+  check(`${c.name}: no script errors`, errors.length === 0, errors.join(" | "));
+  await page.close();
+  return n;
+}
+
+(async () => {
+  const exe = onpath("chromium");
+  if (!exe) {
+    console.error("web_test.js: no chromium on PATH");
+    process.exit(2);
+  }
+  const args = ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--no-first-run", "--disable-quic"];
+  if (process.getuid && process.getuid() === 0) {
+    args.push("--no-sandbox");
+  }
+  const browser = await chromium.launch({ executablePath: exe, headless: true, args });
+  const frames = {};
+  try {
+    for (const c of plan.cases) {
+      frames[c.name] = await runcase(browser, c);
+    }
+  } catch (e) {
+    check("browser run", false, String(e && e.stack || e));
+  } finally {
+    await browser.close();
+  }
+  fs.writeFileSync(path.join(plan.outdir, "checks.json"), JSON.stringify({ checks, frames }));
+})();

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the browser version of tilecast into a static folder (default
+# build-web/site): our own page, style and glue from web/, and the program
+# compiled to WebAssembly by Emscripten with the default data set packed in.
+#   web/build.sh [SITE_DIR]      (normally run as `make web`)
+# The default data set comes from the native build (build/data, made by the
+# tools in tools/), so the native data targets are built first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+NATIVE=${BUILD:-build}
+OUT=${WEB_BUILD:-build-web}
+SITE=${1:-$OUT/site}
+OBJ=$OUT/obj
+JOBS=${JOBS:-4}
+# Debian's emcc finds acorn (for its JS optimiser) only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# 1. The default data set, from the native build's data targets.
+cmake -S . -B "$NATIVE" ${CMAKE_FLAGS:--DCMAKE_BUILD_TYPE=RelWithDebInfo} >/dev/null
+cmake --build "$NATIVE" -j"$JOBS" --target tilecast_data quarvel_map
+DATA=$NATIVE/data
+
+# 2. The program: the whole system, the PC stand-in and the browser backend
+# in place of the window library (pf_boot.cpp, pf_sdl.cpp) and of the
+# headless one (it writes PNG files through libpng, which the browser lacks).
+sources=(app/*.cpp assets/*.cpp video/*.cpp render/*.cpp mapview/*.cpp sectorview/*.cpp
+    platform/pf_pc.cpp platform/pf_keyscript.cpp platform/pf_args.cpp platform/pf_web.cpp)
+cflags=(-std=c++20 -O2 -Wall -Wextra -I.)
+lflags=()
+# WEB_SANITIZE=1: the same build with AddressSanitizer and UBSan in the page
+# (reports go to the browser console).
+if [ "${WEB_SANITIZE:-0}" = 1 ]; then
+    cflags+=(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    lflags+=(-fsanitize=address,undefined -sINITIAL_MEMORY=134217728)
+fi
+mkdir -p "$OBJ" "$SITE"
+objects=()
+for src in "${sources[@]}"; do
+    objects+=("$OBJ/$(echo "${src%.cpp}" | tr / _).o")
+done
+# Every source is compiled again on each run (the system is small), JOBS at
+# once; xargs fails when any compile does.
+rm -f "$OBJ"/*.o
+printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -n 1 sh -c \
+    'em++ '"${cflags[*]}"' -c "$0" -o "'"$OBJ"'/$(echo "${0%.cpp}" | tr / _).o"'
+
+# The blocking key read sleeps through Asyncify; the data set lies at / and
+# the page starts the program there (--data /). emcc's own HTML page is not
+# used: the page is ours.
+em++ "${objects[@]}" -O2 -o "$SITE/tilecast.js" \
+    -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
+    -sENVIRONMENT=web "${lflags[@]}" \
+    --embed-file "$DATA@/"
+
+cp web/index.html web/style.css web/page.js "$SITE/"
+echo "web/build.sh: the site is in $SITE (serve it with: python3 -m http.server -d $SITE)"
