@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -125,8 +126,9 @@ fs::path casedir(const std::string& which)
     {
         return TC_DATA_DIR;
     }
-    fs::path d = fs::temp_directory_path() / ("golden_" + which);
-    fs::create_directories(d);
+    // A folder of its own per run: rows may run in parallel processes.
+    std::string tmpl = (fs::temp_directory_path() / ("golden_" + which + "_XXXXXX")).string();
+    fs::path d = ::mkdtemp(tmpl.data());
     fs::copy_file(fs::path(TC_DATA_DIR) / "pal.pcx", d / "pal.pcx",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(kensig(), d / "QUARVEL.MAP", fs::copy_options::overwrite_existing);
@@ -172,7 +174,8 @@ TEST_P(GoldenScript, FramesUnchanged)
         FAIL() << "fixture kensig.map not found";
     }
     fs::path back = fs::current_path();
-    fs::current_path(casedir(c.dir));
+    const fs::path dir = casedir(c.dir);
+    fs::current_path(dir);
     resetstate();
     m_firsttask = static_cast<std::int16_t>(c.task);
     pf_headless_Open();
@@ -182,6 +185,11 @@ TEST_P(GoldenScript, FramesUnchanged)
     m_Interface();
     testing::internal::GetCapturedStdout();
     fs::current_path(back);
+    if (*c.dir)
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 
     std::uint64_t h = FNV_BASIS;
     const auto& frames = pf_headless_Frames();
