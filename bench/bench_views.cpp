@@ -3,16 +3,7 @@
 // float-stepped texel and one shading lookup per pixel). Each view also
 // reports its time as a ratio to the yardstick measured in the same run.
 
-#include "tc_world.h"
-
-#include "app/gl_var.h"
-#include "mapview/db_map.h"
-#include "platform/pf_headless.h"
-#include "platform/pf_pc.h"
-#include "render/re_rcast.h"
-#include "render/re_sprte.h"
-#include "render/re_txmap.h"
-#include "video/vd_video.h"
+#include "bench_frames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,8 +68,7 @@ void ratio(benchmark::State& state, double seconds, long frames)
 }
 
 // Runs `frame(i)` once per iteration and reports frames per second and the ratio.
-template <typename F>
-void frames(benchmark::State& state, F frame)
+template <typename F> void frames(benchmark::State& state, F frame)
 {
     long n = 0;
     auto t0 = std::chrono::steady_clock::now();
@@ -91,26 +81,7 @@ void frames(benchmark::State& state, F frame)
     ratio(state, std::chrono::duration<double>(t1 - t0).count(), n);
 }
 
-constexpr std::int16_t startx = 672, starty = 3616, startangle = 5760;
-
-// Angle of frame i of a full turn in 1 degree steps.
-std::int16_t turn(long i)
-{
-    return static_cast<std::int16_t>(((i % 360) * 7680) / 360);
-}
-
-void firstperson(std::int16_t angle)
-{
-    if (adj_drawceilfloor)
-    {
-        re_txmap_floortest(startx, starty, angle);
-    }
-    else
-    {
-        v_ClearScreen();
-    }
-    r_rcast(startx, starty, angle);
-}
+using namespace tcb;
 
 void BM_Yardstick(benchmark::State& state)
 {
@@ -168,28 +139,6 @@ void BM_Composition(benchmark::State& state)
 }
 BENCHMARK(BM_Composition);
 
-void mapframe()
-{
-    d_DrawEaglesView(xmap, ymap, cxmap, cymap);
-    d_DrawPlayerEaglesView(startx, starty, startangle);
-}
-
-void mapwindow(int zoom)
-{
-    cxmap = cxmapini;
-    cymap = cymapini;
-    xmap = 160.0f - startx * cxmap / 64.0f;
-    ymap = starty * cymap / 64.0f + 100.0f;
-    for (int i = 0; i < zoom; i++)
-    {
-        d_ZoomIn();
-    }
-    for (int i = 0; i < -zoom; i++)
-    {
-        d_ZoomOut();
-    }
-}
-
 void BM_MapStart(benchmark::State& state)
 {
     mapwindow(0);
@@ -210,18 +159,51 @@ void BM_MapZoomOut10(benchmark::State& state)
     frames(state, [](long) { mapframe(); });
 }
 BENCHMARK(BM_MapZoomOut10);
+
+void BM_SectorDefault(benchmark::State& state)
+{
+    if (!loadsector(std::string(TC_DATA_DIR) + "/QUARVEL.MAP"))
+    {
+        state.SkipWithError("cannot load the default sector map");
+        return;
+    }
+    frames(state, [](long i) { sectorframe(i); });
+}
+BENCHMARK(BM_SectorDefault);
+
+void BM_SectorKensig(benchmark::State& state)
+{
+    if (!loadsector(fixture("kensig.map")))
+    {
+        state.SkipWithError("cannot load kensig.map");
+        return;
+    }
+    frames(state, [](long) { sectorframe(0); });
+}
+BENCHMARK(BM_SectorKensig);
+
+#ifdef TC_HAVE_WINDOW
+void BM_Convert(benchmark::State& state)
+{
+    adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
+    firstperson(startangle);
+    frames(state,
+           [](long)
+           {
+               convertframe();
+               benchmark::DoNotOptimize(argb[0]);
+           });
+}
+BENCHMARK(BM_Convert);
+#endif
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pf_headless_Open();
-    pf_SetMode(PF_MODE_13H);
-    if (!tc_LoadWorld(TC_DATA_DIR))
+    if (!setup())
     {
-        std::fprintf(stderr, "tilecast_bench: cannot load the world in %s\n", TC_DATA_DIR);
         return 1;
     }
-    v_InitScreenBuffer();
     measureyardstick();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

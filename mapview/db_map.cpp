@@ -111,6 +111,15 @@ void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap)
     const float rowstart = xmap1;
     for (int row = 0; row < GRID; row++)
     {
+        // A row above or below the screen has no cell to draw; its column
+        // sums start again from rowstart on the next row, so it is passed by.
+        const double rowtop = std::trunc(static_cast<double>(ymap1) - cymap);
+        const double rowbottom = std::trunc(static_cast<double>(ymap1));
+        if (!(rowbottom >= 0 && rowtop < SCREEN_H))
+        {
+            ymap1 = ymap1 - cymap;
+            continue;
+        }
         for (int col = 0; col < GRID; col++)
         {
             // The running edges are floats stepped by addition, so their

@@ -22,6 +22,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -377,6 +380,44 @@ bool fail(const char* what, std::string& error)
 }
 } // namespace
 
+namespace
+{
+// The per-pixel half of the conversion: one table load per pixel. Where the
+// processor has AVX2 eight pixels go through one gather; the results are the
+// same table entries either way.
+void lookup(const std::uint8_t* pixels, const std::uint32_t* lut, std::uint32_t* out)
+{
+    for (int i = 0; i < PF_SCREENSIZE; i++)
+    {
+        out[i] = lut[pixels[i]];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void lookupavx2(const std::uint8_t* pixels, const std::uint32_t* lut,
+                                         std::uint32_t* out)
+{
+    static_assert(PF_SCREENSIZE % 16 == 0);
+    for (int i = 0; i < PF_SCREENSIZE; i += 16)
+    {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        __m256i lo = _mm256_cvtepu8_epi32(bytes);
+        __m256i hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
+        __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), lo, 4);
+        __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), hi, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), b);
+    }
+}
+
+bool hasavx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+} // namespace
+
 void pf_sdl_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint32_t* out)
 {
     std::uint32_t lut[256];
@@ -386,10 +427,14 @@ void pf_sdl_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::u
                  static_cast<std::uint32_t>(pf_Widen6(dac6[i * 3 + 1])) << 8 |
                  pf_Widen6(dac6[i * 3 + 2]);
     }
-    for (int i = 0; i < PF_SCREENSIZE; i++)
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasavx2())
     {
-        out[i] = lut[pixels[i]];
+        lookupavx2(pixels, lut, out);
+        return;
     }
+#endif
+    lookup(pixels, lut, out);
 }
 
 bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)

@@ -29,34 +29,64 @@ constexpr int COLUMNS = 320;
 // What a sample off the grid shows: it has no cell, so no texture.
 constexpr std::uint8_t OUTSIDE = 0;
 
-// The floor or ceiling texel at a sample, or -1 when the sample has no cell.
-// Cells come from a division toward zero, so x in -63..-1 still lies in
-// column 0 (texel column 64 + x): the original arithmetic, kept.
+// The floor or ceiling texel at a sample, or false when the sample has no
+// cell. Cells come from a division toward zero, so x in -63..-1 still lies
+// in column 0 (texel column 64 + x): the original arithmetic, kept. The one
+// range test stands for the 16-bit conversion and the grid test together:
+// trunc(x) lies in -63..4095 exactly when x lies in (-64, 4096).
 inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
 {
-    // Outside 16 bits a sample is thousands of cells off the grid; the range
-    // test also keeps the conversion below defined.
-    if (!(xf > -32769.0f && xf < 32768.0f && yf > -32769.0f && yf < 32768.0f))
+    if (!(xf > -64.0f && xf < 4096.0f && yf > -64.0f && yf < 4096.0f))
     {
         return false;
     }
-    auto x1 = static_cast<std::int16_t>(xf);
-    auto y1 = static_cast<std::int16_t>(yf);
-    std::int32_t celx = x1 / GRID;
-    std::int32_t cely = y1 / GRID;
-    if (celx < 0 || celx >= GRID || cely < 0 || cely >= GRID)
-    {
-        return false;
-    }
-    cell = cely * GRID + celx;
+    auto x1 = static_cast<std::int32_t>(xf);
+    auto y1 = static_cast<std::int32_t>(yf);
+    cell = (y1 / GRID) * GRID + x1 / GRID;
     texel = (y1 & 63) * 64 + (x1 & 63);
     return true;
 }
 
-// Texture slot of a cell; a table that could not be loaded reads as all 0.
-inline const std::uint8_t* image(const std::int16_t* table, std::int32_t cell)
+// The floor and ceiling image of every cell, looked up once per frame rather
+// than once per sample; a table that could not be loaded reads as all 0.
+const std::uint8_t* floorimage[GRID * GRID];
+const std::uint8_t* ceilimage[GRID * GRID];
+
+void cellimages()
 {
-    return m_TextureImage(table ? table[cell] : 0);
+    const std::uint8_t* slot[TEXTURE_SLOTS];
+    for (int i = 0; i < TEXTURE_SLOTS; i++)
+    {
+        slot[i] = m_TextureImage(i);
+    }
+    const std::uint8_t* stand = m_TextureImage(-1);
+    auto image = [&](const std::int16_t* table, int cell) {
+        std::int16_t v = table ? table[cell] : 0;
+        return v >= 0 && v < TEXTURE_SLOTS ? slot[v] : stand;
+    };
+    for (int cell = 0; cell < GRID * GRID; cell++)
+    {
+        floorimage[cell] = image(CellTable, cell);
+        ceilimage[cell] = image(FloorTable, cell);
+    }
+}
+
+// Samples of one row pair whose every point is known to lie inside the grid at
+// x, y >= 0: no range test, and the cell is a plain shift.
+inline void fastrow(float x1f, float y1f, float dxf, float dyf, const std::uint8_t* shade,
+                    std::uint8_t* floorout, std::uint8_t* ceilout)
+{
+    for (int lin = 0; lin < COLUMNS; lin++)
+    {
+        auto x1 = static_cast<std::int32_t>(x1f);
+        auto y1 = static_cast<std::int32_t>(y1f);
+        std::int32_t cell = ((y1 >> 6) << 6) | (x1 >> 6);
+        std::int32_t texel = ((y1 & 63) << 6) | (x1 & 63);
+        floorout[lin] = shade[floorimage[cell][texel]];
+        ceilout[lin] = shade[ceilimage[cell][texel]];
+        x1f += dxf;
+        y1f += dyf;
+    }
 }
 } // namespace
 
@@ -106,6 +136,7 @@ void re_txmap_floortest(std::int16_t x, std::int16_t y, std::int16_t angle)
     long double depth1 =
         static_cast<long double>(DEPTH) / std::cos(std::atan(static_cast<double>(HALF_FOV_TAN)));
     long double px = x, py = y;
+    cellimages();
     for (std::int16_t i = 1; i <= ROWS; i++)
     {
         std::int16_t light = r_LightFactorCompose(i);
@@ -117,20 +148,31 @@ void re_txmap_floortest(std::int16_t x, std::int16_t y, std::int16_t angle)
         auto y2f = static_cast<float>(py + sr * dist);
         auto dxf = static_cast<float>((static_cast<long double>(x2f) - x1f) / WIDTH);
         auto dyf = static_cast<float>((static_cast<long double>(y2f) - y1f) / WIDTH);
-        auto floorrow = static_cast<std::int16_t>(99 + i);
-        auto ceilrow = static_cast<std::int16_t>(100 - i);
-        for (std::int16_t lin = 0; lin < COLUMNS; lin++)
+        std::uint8_t* floorout = Address + (99 + i) * COLUMNS;
+        std::uint8_t* ceilout = Address + (100 - i) * COLUMNS;
+        // The running sums are monotonic and drift by well under a unit over
+        // a row, so a row whose end points lie a unit inside the grid has all
+        // its samples inside.
+        const double xe = x1f + (COLUMNS - 1) * static_cast<double>(dxf);
+        const double ye = y1f + (COLUMNS - 1) * static_cast<double>(dyf);
+        if (x1f >= 1.0f && xe >= 1.0 && x1f < 4095.0f && xe < 4095.0 && y1f >= 1.0f &&
+            ye >= 1.0 && y1f < 4095.0f && ye < 4095.0)
+        {
+            fastrow(x1f, y1f, dxf, dyf, shade, floorout, ceilout);
+            continue;
+        }
+        for (int lin = 0; lin < COLUMNS; lin++)
         {
             std::int32_t cell, texel;
             if (sample(x1f, y1f, cell, texel))
             {
-                v_PutPoint(lin, floorrow, shade[image(CellTable, cell)[texel]]);
-                v_PutPoint(lin, ceilrow, shade[image(FloorTable, cell)[texel]]);
+                floorout[lin] = shade[floorimage[cell][texel]];
+                ceilout[lin] = shade[ceilimage[cell][texel]];
             }
             else
             {
-                v_PutPoint(lin, floorrow, OUTSIDE);
-                v_PutPoint(lin, ceilrow, OUTSIDE);
+                floorout[lin] = OUTSIDE;
+                ceilout[lin] = OUTSIDE;
             }
             x1f += dxf;
             y1f += dyf;

@@ -25,6 +25,7 @@ sectortype sector[MAXSECTORS];
 walltype wall[MAXWALLS];
 std::int16_t numsectors = 0;
 std::int16_t numwalls = 0;
+q_Census q_census = {0, 0};
 
 namespace
 {
@@ -204,18 +205,24 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
         incy = -1;
         tann = -tann;
     }
+    // Columns outside the screen are never written, whatever range the
+    // caller gives.
+    const std::int32_t lox = std::max<std::int32_t>(minX, -160);
+    const std::int32_t hix = std::min<std::int32_t>(maxX, 160);
+    const auto c = static_cast<std::uint8_t>(color & 0xFF);
     std::int32_t count = e2.pos;
     for (; count < e1.pos; count++)
     {
-        if (minX <= count && count < maxX)
+        if (lox <= count && count < hix && tam > 0)
         {
             // Rows 100 - tam .. 100 + tam - 1, only those on the screen.
             const std::int32_t top = std::max<std::int32_t>(100 - tam, 0);
             const std::int32_t bottom = std::min<std::int32_t>(100 + tam - 1, PF_SCREENHEIGHT - 1);
-            for (std::int32_t row = top; row <= bottom; row++)
+            std::uint8_t* out = Address + top * PF_SCREENWIDTH + (count + 160);
+#pragma GCC unroll 4
+            for (std::int32_t row = top; row <= bottom; row++, out += PF_SCREENWIDTH)
             {
-                v_PutPoint(static_cast<std::int16_t>(count + 160), static_cast<std::int16_t>(row),
-                           color);
+                *out = c;
             }
         }
         err += tann;
@@ -322,6 +329,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
     }
     if (validsector(sect))
     {
+        q_census.sectors++;
         const std::int32_t n = sector[sect].wallnum;
         q_End e1{x1, y1, Pos1, Tam1};
         std::int16_t cw = curwall;
@@ -333,6 +341,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
             {
                 break;
             }
+            q_census.walls++;
             const std::int16_t next = wall[cw].point2;
             castx = sat32(static_cast<std::int64_t>(wall[next].x) - Posx);
             casty = sat32(static_cast<std::int64_t>(wall[next].y) - Posy);
@@ -449,55 +458,51 @@ void decodewall(const std::uint8_t* p, walltype& w)
     w.extra = le16(p + 30);
 }
 
-// The viewer cannot go on: back to text mode, one line saying why, and the
-// program ends with status 1 (releasing what a normal end releases).
-[[noreturn]] void giveup(std::FILE* f, const char* message)
+// Why the last load failed, one line with its line end, for the viewer to
+// show before it ends the program.
+char loaderror[192];
+
+// The file cannot be used: it is closed and the reason kept.
+bool refuse(std::FILE* f)
 {
     if (f)
     {
         std::fclose(f);
     }
-    SetMode(PF_MODE_TEXT);
-    std::fputs(message, stdout);
-    m_Exit(1);
-}
-
-[[noreturn]] void cutshort(std::FILE* f, std::size_t have, std::size_t need)
-{
-    char msg[160];
-    std::snprintf(msg, sizeof msg,
-                  "%s: the file ends after %zu bytes, its counts need at least %zu\n", MAPFILE,
-                  have, need);
-    giveup(f, msg);
-}
-
-void checkcount(std::FILE* f, std::int16_t n, const char* what)
-{
-    char msg[160];
-    if (n < 0)
-    {
-        std::snprintf(msg, sizeof msg, "%s: %d %s, a count that cannot be negative\n", MAPFILE, n,
-                      what);
-        giveup(f, msg);
-    }
-    if (n > 1024)
-    {
-        std::snprintf(msg, sizeof msg, "%s: %d %s, more than the 1024 this viewer holds\n", MAPFILE,
-                      n, what);
-        giveup(f, msg);
-    }
+    return false;
 }
 
 // Reads `n` more bytes after the `have` already in filebuf, or refuses the
 // file as cut short.
-void readmore(std::FILE* f, std::size_t& have, std::size_t n)
+bool readmore(std::FILE* f, const char* name, std::size_t& have, std::size_t n)
 {
     std::size_t got = std::fread(filebuf + have, 1, n, f);
     if (got < n)
     {
-        cutshort(f, have + got, have + n);
+        std::snprintf(loaderror, sizeof loaderror,
+                      "%s: the file ends after %zu bytes, its counts need at least %zu\n", name,
+                      have + got, have + n);
+        return false;
     }
     have += n;
+    return true;
+}
+
+bool checkcount(std::int16_t n, const char* name, const char* what)
+{
+    if (n < 0)
+    {
+        std::snprintf(loaderror, sizeof loaderror, "%s: %d %s, a count that cannot be negative\n",
+                      name, n, what);
+        return false;
+    }
+    if (n > 1024)
+    {
+        std::snprintf(loaderror, sizeof loaderror,
+                      "%s: %d %s, more than the 1024 this viewer holds\n", name, n, what);
+        return false;
+    }
+    return true;
 }
 
 // A move of trunc(p + d) held to 32 bits.
@@ -505,45 +510,65 @@ std::int32_t moved(std::int32_t p, double d)
 {
     return trunc32(static_cast<double>(p) + d);
 }
+
+// The viewer's heading (2048 units to the turn) and its start sector.
+std::int16_t ang = 0;
+std::int16_t cursectnum = 0;
 } // namespace
 
-void quarvel_main()
+bool q_LoadMap(const char* path)
 {
-    std::FILE* f = std::fopen(MAPFILE, "rb");
+    std::FILE* f = std::fopen(path, "rb");
     if (!f)
     {
-        giveup(nullptr, "Erro na abertura do arquivo QUARVEL.MAP\n");
+        std::snprintf(loaderror, sizeof loaderror, "Erro na abertura do arquivo %s\n", path);
+        return false;
     }
 
     // Everything is checked before any record goes into the arrays: the
     // counts must fit them, the start sector must be one of the sectors and
     // the file must hold every record its counts promise.
     std::size_t have = 0;
-    readmore(f, have, HEADERBYTES);
+    if (!readmore(f, path, have, HEADERBYTES))
+    {
+        return refuse(f);
+    }
     const std::int16_t nsect = le16(filebuf + 20);
-    checkcount(f, nsect, "sectors");
+    if (!checkcount(nsect, path, "sectors"))
+    {
+        return refuse(f);
+    }
     const std::int16_t startsect = le16(filebuf + 18);
     if (startsect < 0 || startsect >= nsect)
     {
-        char msg[160];
-        std::snprintf(msg, sizeof msg, "%s: start sector %d is not one of its %d sectors\n",
-                      MAPFILE, startsect, nsect);
-        giveup(f, msg);
+        std::snprintf(loaderror, sizeof loaderror,
+                      "%s: start sector %d is not one of its %d sectors\n", path, startsect, nsect);
+        return refuse(f);
     }
     const std::size_t sectorsat = have;
-    readmore(f, have, SECTORBYTES * static_cast<std::size_t>(nsect) + 2);
+    if (!readmore(f, path, have, SECTORBYTES * static_cast<std::size_t>(nsect) + 2))
+    {
+        return refuse(f);
+    }
     const std::int16_t nwall = le16(filebuf + have - 2);
-    checkcount(f, nwall, "walls");
+    if (!checkcount(nwall, path, "walls"))
+    {
+        return refuse(f);
+    }
     const std::size_t wallsat = have;
-    readmore(f, have, WALLBYTES * static_cast<std::size_t>(nwall));
+    if (!readmore(f, path, have, WALLBYTES * static_cast<std::size_t>(nwall)))
+    {
+        return refuse(f);
+    }
+    std::fclose(f);
 
     // The header: mapversion (not compared with anything), position, height,
     // heading, start sector.
     Posx = le32(filebuf + 4);
     Posy = le32(filebuf + 8);
     Posz = le32(filebuf + 12);
-    std::int16_t ang = le16(filebuf + 16);
-    const std::int16_t cursectnum = startsect;
+    ang = le16(filebuf + 16);
+    cursectnum = startsect;
     for (std::int16_t k = 0; k < nsect; k++)
     {
         decodesector(filebuf + sectorsat + SECTORBYTES * static_cast<std::size_t>(k), sector[k]);
@@ -554,35 +579,69 @@ void quarvel_main()
     }
     numsectors = nsect;
     numwalls = nwall;
-    std::printf("Duzedide.Map tem %d sectors e %d walls\n", numsectors, numwalls);
-    std::fflush(stdout);
-    std::fclose(f);
 
     // Fixed start adjustment. ang is 16 bits and wraps as such (only a file
     // heading far outside 0..2047 can get there).
     ang = static_cast<std::int16_t>(ang + 1263);
     Posx = sat32(static_cast<std::int64_t>(Posx) - 300);
     Posy = sat32(static_cast<std::int64_t>(Posy) - 700);
+    return true;
+}
+
+const char* q_LoadError()
+{
+    return loaderror;
+}
+
+std::int16_t q_Heading()
+{
+    return ang;
+}
+
+void q_SetHeading(std::int16_t heading)
+{
+    ang = heading;
+}
+
+void q_DrawFrame()
+{
+    // The drawing surface is cleared; presenting it is the caller's part.
+    v_ClearScreen();
+    curwall = sector[cursectnum].wallptr;
+    theta = ang * PI / 1024;
+    if (validwall(curwall))
+    {
+        castx = sat32(static_cast<std::int64_t>(wall[curwall].x) - Posx);
+        casty = sat32(static_cast<std::int64_t>(wall[curwall].y) - Posy);
+        std::int32_t x1, y1;
+        q_ViewSpace(castx, casty, theta, x1, y1);
+        std::int16_t Pos1 = 0, Tam1 = 0;
+        q_Project(x1, y1, Pos1, Tam1); // not used by the caster unless y1 > 0
+        Cast2(cursectnum, -160, 160, curwall, x1, y1, Pos1, Tam1);
+    }
+}
+
+void quarvel_main()
+{
+    if (!q_LoadMap(MAPFILE))
+    {
+        // The viewer cannot go on: back to text mode, one line saying why,
+        // and the program ends with status 1 (releasing what a normal end
+        // releases).
+        SetMode(PF_MODE_TEXT);
+        std::fputs(loaderror, stdout);
+        m_Exit(1);
+    }
+    std::printf("Duzedide.Map tem %d sectors e %d walls\n", numsectors, numwalls);
+    std::fflush(stdout);
 
     SetMode(PF_MODE_13H);
     for (;;)
     {
-        // The drawing surface is cleared and, after the cast, presented: with
-        // a frame buffer that is what reaches display memory; without one the
-        // surface is display memory and presenting does nothing.
-        v_ClearScreen();
-        curwall = sector[cursectnum].wallptr;
-        theta = ang * PI / 1024;
-        if (validwall(curwall))
-        {
-            castx = sat32(static_cast<std::int64_t>(wall[curwall].x) - Posx);
-            casty = sat32(static_cast<std::int64_t>(wall[curwall].y) - Posy);
-            std::int32_t x1, y1;
-            q_ViewSpace(castx, casty, theta, x1, y1);
-            std::int16_t Pos1 = 0, Tam1 = 0;
-            q_Project(x1, y1, Pos1, Tam1); // not used by the caster unless y1 > 0
-            Cast2(cursectnum, -160, 160, curwall, x1, y1, Pos1, Tam1);
-        }
+        // With a frame buffer what is presented reaches display memory;
+        // without one the surface is display memory and presenting does
+        // nothing.
+        q_DrawFrame();
         v_FlushScreenBuffer();
 
         // An extended key is two keys here: its 0 does nothing and its scan

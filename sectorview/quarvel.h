@@ -45,6 +45,29 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
 // or cannot be used ends the program with status 1 after one message.
 void quarvel_main();
 
+// The viewer's loader and frame, for the viewer loop and for benchmarks.
+// Loads the map file `path` into the arrays, with the viewer's position and
+// heading at the file's start (moved by the viewer's fixed start adjustment).
+// On failure the arrays are left as they were and q_LoadError() says why,
+// one line naming `path`.
+bool q_LoadMap(const char* path);
+const char* q_LoadError();
+// The heading, 2048 units to the turn.
+std::int16_t q_Heading();
+void q_SetHeading(std::int16_t heading);
+// One frame: the drawing surface cleared and the start sector cast into it.
+void q_DrawFrame();
+
+// What the caster has walked since the counts were last set to zero: sector
+// visits and walls taken in them. Only the benchmarks read these (the cost
+// of a frame grows with them).
+struct q_Census
+{
+    long sectors;
+    long walls;
+};
+extern q_Census q_census;
+
 // --- the caster's steps, open to tests
 
 // One wall end in view space: lateral x (right positive), depth y (ahead

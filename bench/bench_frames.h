@@ -1,0 +1,133 @@
+// The frames the benchmarks and the instruction-count driver measure: one
+// set-up and one frame function per view and pass, on the default data set,
+// so that both tools measure exactly the same work.
+#pragma once
+
+#include "tc_world.h"
+
+#include "app/gl_var.h"
+#include "mapview/db_map.h"
+#include "platform/pf_headless.h"
+#include "platform/pf_pc.h"
+#include "render/re_rcast.h"
+#include "render/re_sprte.h"
+#include "render/re_txmap.h"
+#include "sectorview/quarvel.h"
+#include "video/vd_video.h"
+#ifdef TC_HAVE_WINDOW
+#include "platform/pf_sdl.h"
+#endif
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace tcb
+{
+constexpr std::int16_t startx = 672, starty = 3616, startangle = 5760;
+
+// Angle of frame i of a full turn in 1 degree steps.
+inline std::int16_t turn(long i)
+{
+    return static_cast<std::int16_t>(((i % 360) * 7680) / 360);
+}
+
+inline void firstperson(std::int16_t angle)
+{
+    if (adj_drawceilfloor)
+    {
+        re_txmap_floortest(startx, starty, angle);
+    }
+    else
+    {
+        v_ClearScreen();
+    }
+    r_rcast(startx, starty, angle);
+}
+
+inline void mapwindow(int zoom)
+{
+    cxmap = cxmapini;
+    cymap = cymapini;
+    xmap = 160.0f - startx * cxmap / 64.0f;
+    ymap = starty * cymap / 64.0f + 100.0f;
+    for (int i = 0; i < zoom; i++)
+    {
+        d_ZoomIn();
+    }
+    for (int i = 0; i < -zoom; i++)
+    {
+        d_ZoomOut();
+    }
+}
+
+inline void mapframe()
+{
+    d_DrawEaglesView(xmap, ymap, cxmap, cymap);
+    d_DrawPlayerEaglesView(startx, starty, startangle);
+}
+
+// The fixture maps sit beside the source tree's parent; a worktree one level
+// deeper finds them one level further up.
+inline std::string fixture(const char* name)
+{
+    namespace fs = std::filesystem;
+    for (fs::path dir :
+         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
+    {
+        if (fs::exists(dir / "buildmaps" / name))
+        {
+            return (dir / "buildmaps" / name).string();
+        }
+    }
+    return (fs::path(TC_FIXTURES_DIR) / "buildmaps" / name).string();
+}
+
+// The sector viewer's heading at its own start and its turn in 1 degree steps
+// (2048 units to the turn).
+inline std::int16_t sectorstart = 0;
+inline void sectorframe(long i)
+{
+    q_SetHeading(static_cast<std::int16_t>(sectorstart + ((i % 360) * 2048) / 360));
+    q_DrawFrame();
+}
+
+inline bool loadsector(const std::string& path)
+{
+    if (!q_LoadMap(path.c_str()))
+    {
+        std::fprintf(stderr, "%s", q_LoadError());
+        return false;
+    }
+    sectorstart = q_Heading();
+    return true;
+}
+
+#ifdef TC_HAVE_WINDOW
+inline std::uint32_t argb[64000];
+inline void convertframe()
+{
+    pf_sdl_Convert(Address, pf_GetDac(), argb);
+}
+#endif
+
+// The world, the palette and the frame buffer as the first-person task has
+// them. False when the world cannot be loaded.
+inline bool setup()
+{
+    pf_headless_Open();
+    pf_SetMode(PF_MODE_13H);
+    if (!tc_LoadWorld(TC_DATA_DIR))
+    {
+        std::fprintf(stderr, "cannot load the world in %s\n", TC_DATA_DIR);
+        return false;
+    }
+    std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(TC_DATA_DIR);
+    m_SetPaletteFile(reinterpret_cast<const unsigned char*>("pal.pcx"));
+    std::filesystem::current_path(back);
+    v_InitScreenBuffer();
+    return true;
+}
+} // namespace tcb

@@ -1,0 +1,157 @@
+// Instruction-count driver: renders a fixed sequence of frames of one view,
+// for bench/icount to run under callgrind. Only the frames themselves are
+// counted: callgrind collects inside frames() alone (--toggle-collect), after
+// the world is loaded and one frame has been drawn to warm up.
+//   icount_driver VIEW [N]   N frames (default 360, the 1 degree full turn)
+//   icount_driver list       the views
+// HEADING=D in the environment draws frame D (D degrees into the turn) N times.
+// It prints the view, the frame count and, for the sector viewer, the sector
+// visits and walls walked per frame.
+
+#include "bench_frames.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+using namespace tcb;
+
+struct ViewDef
+{
+    const char* name;
+    const char* what;
+    bool (*setup)();
+    void (*frame)(long i);
+};
+
+bool none()
+{
+    return true;
+}
+
+bool allon()
+{
+    adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
+    return true;
+}
+
+bool nofloor()
+{
+    allon();
+    adj_drawceilfloor = 0;
+    return true;
+}
+
+bool sectordefault()
+{
+    return loadsector(std::string(TC_DATA_DIR) + "/QUARVEL.MAP");
+}
+
+bool sectorkensig()
+{
+    return loadsector(fixture("kensig.map"));
+}
+
+const ViewDef views[] = {
+    {"fp_start", "first person, everything on, start position", allon,
+     [](long) { firstperson(startangle); }},
+    {"fp_turn", "first person, everything on, full turn", allon,
+     [](long i) { firstperson(turn(i)); }},
+    {"fp_turn_nofloor", "first person, floor and ceiling off, full turn", nofloor,
+     [](long i) { firstperson(turn(i)); }},
+    {"floor", "floor and ceiling pass alone, full turn", none,
+     [](long i) { re_txmap_floortest(startx, starty, turn(i)); }},
+    {"caster", "ray caster alone, full turn", none,
+     [](long i) { r_rcast_maptype1(startx, starty, turn(i)); }},
+    {"composition", "walls and sprites composed (no floor), full turn", allon,
+     [](long i) { r_rcast(startx, starty, turn(i)); }},
+    {"map_start", "map view at the start window",
+     []
+     {
+         mapwindow(0);
+         return true;
+     },
+     [](long) { mapframe(); }},
+    {"map_in3", "map view zoomed in 3 steps",
+     []
+     {
+         mapwindow(3);
+         return true;
+     },
+     [](long) { mapframe(); }},
+    {"map_out10", "map view zoomed out 10 steps",
+     []
+     {
+         mapwindow(-10);
+         return true;
+     },
+     [](long) { mapframe(); }},
+    {"sector_default", "sector viewer, QUARVEL.MAP, full turn", sectordefault, sectorframe},
+    {"sector_kensig", "sector viewer, kensig.map, its own start", sectorkensig,
+     [](long) { sectorframe(0); }},
+    {"sector_kensig_turn", "sector viewer, kensig.map, full turn", sectorkensig, sectorframe},
+#ifdef TC_HAVE_WINDOW
+    {"convert", "frame to window colours (pf_sdl_Convert)",
+     []
+     {
+         allon();
+         firstperson(startangle);
+         return true;
+     },
+     [](long) { convertframe(); }},
+#endif
+};
+
+// The counted part. Kept out of line so callgrind can toggle on it.
+// With `fixed` >= 0 every frame is frame `fixed` of the sequence (one heading).
+[[gnu::noinline]] void frames(const ViewDef& v, long n, long fixed)
+{
+    for (long i = 0; i < n; i++)
+    {
+        v.frame(fixed >= 0 ? fixed : i);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "list") == 0)
+    {
+        for (const ViewDef& v : views)
+        {
+            std::printf("%-20s %s\n", v.name, v.what);
+        }
+        return argc < 2 ? 2 : 0;
+    }
+    long n = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 360;
+    for (const ViewDef& v : views)
+    {
+        if (std::strcmp(argv[1], v.name) != 0)
+        {
+            continue;
+        }
+        if (!setup() || !v.setup())
+        {
+            return 1;
+        }
+        // A frame outside the count: first-use tables and cold pages.
+        v.frame(0);
+        q_census = {0, 0};
+        const char* heading = std::getenv("HEADING");
+        frames(v, n, heading ? std::strtol(heading, nullptr, 10) : -1);
+        std::printf("view %s frames %ld", v.name, n);
+        if (q_census.sectors > 0 && n > 0)
+        {
+            std::printf(" sectors/frame %.2f walls/frame %.2f",
+                        static_cast<double>(q_census.sectors) / static_cast<double>(n),
+                        static_cast<double>(q_census.walls) / static_cast<double>(n));
+        }
+        std::printf("\n");
+        return 0;
+    }
+    std::fprintf(stderr, "icount_driver: no view %s (try: icount_driver list)\n", argv[1]);
+    return 2;
+}
