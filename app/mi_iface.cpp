@@ -340,23 +340,7 @@ std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
             }
             else
             {
-                switch (sc)
-                {
-                case PF_SC_LEFT:
-                    xmap = xmap + 4.0f;
-                    break;
-                case PF_SC_RIGHT:
-                    xmap = xmap - 4.0f;
-                    break;
-                case PF_SC_UP:
-                    ymap = ymap + 4.0f;
-                    break;
-                case PF_SC_DOWN:
-                    ymap = ymap - 4.0f;
-                    break;
-                default:
-                    break;
-                }
+                d_PanMap(sc);
             }
             break;
         }

@@ -195,6 +195,27 @@ bool d_ZoomOut()
     return true;
 }
 
+bool d_PanMap(int scancode)
+{
+    switch (scancode)
+    {
+    case PF_SC_LEFT:
+        xmap = xmap + 4.0f;
+        return true;
+    case PF_SC_RIGHT:
+        xmap = xmap - 4.0f;
+        return true;
+    case PF_SC_UP:
+        ymap = ymap + 4.0f;
+        return true;
+    case PF_SC_DOWN:
+        ymap = ymap - 4.0f;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void d_DebugMapping(std::int16_t mode)
 {
     // Counts 'G'/'g' presses: even presses switch the wall fill, odd the grid.
@@ -213,27 +234,13 @@ void d_DebugMapping(std::int16_t mode)
         case PF_KEY_ESC:
             return;
         case 0:
-            switch (pf_ReadKey())
-            {
-            case PF_SC_LEFT:
-                xmap = xmap + 4.0f;
-                break;
-            case PF_SC_RIGHT:
-                xmap = xmap - 4.0f;
-                break;
-            case PF_SC_UP:
-                ymap = ymap + 4.0f;
-                break;
-            case PF_SC_DOWN:
-                ymap = ymap - 4.0f;
-                break;
-            case 0:
-                redraw = false;
-                break;
-            default:
-                break;
-            }
+        {
+            // Every extended key redraws, except a second 0.
+            const int scancode = pf_ReadKey();
+            d_PanMap(scancode);
+            redraw = scancode != 0;
             break;
+        }
         case '+':
             d_ZoomIn();
             break;

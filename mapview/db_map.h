@@ -27,3 +27,6 @@ void d_main();
 // than one pixel, zooming in once a cell would pass D_MAPCELLMAX.
 bool d_ZoomIn();
 bool d_ZoomOut();
+// The panning arrows, shared the same way: the map moves 4 pixels for the
+// arrow with this scan code. False for any other code.
+bool d_PanMap(int scancode);
