@@ -50,6 +50,13 @@ std::int16_t reentrance = 0;
 // returns at once. Within those 21 levels nothing changes.
 int nesting = 0;
 int deepest = 0;
+// Portals recurse even into an empty column range, so a map whose sectors
+// have many portals makes the work of one frame grow as the number of portals
+// to the twentieth power. The walls walked in one frame are counted from the
+// viewer's call down; past this many (some hundred times what a real map
+// walks) the frame stops walking, so every frame ends in good time.
+constexpr std::int32_t MAXWALKED = 1 << 18;
+std::int32_t walked = 0;
 
 // --- checked conversions
 
@@ -294,7 +301,11 @@ int q_DeepestNesting()
 void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1)
 {
-    if (nesting > MAXNEST)
+    if (nesting == 0)
+    {
+        walked = 0; // the viewer's call: a new frame
+    }
+    if (nesting > MAXNEST || walked >= MAXWALKED)
     {
         return;
     }
@@ -337,7 +348,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         {
             // A wall or its point2 outside the loaded walls ends the walk:
             // there is no next point to go on from.
-            if (!validwall(cw) || !validwall(wall[cw].point2))
+            if (!validwall(cw) || !validwall(wall[cw].point2) || ++walked > MAXWALKED)
             {
                 break;
             }

@@ -872,6 +872,25 @@ TEST(Cast, EscapesAtTheWarningNeverNestDeeperThanItsLevels)
     q_ResetGuard();
 }
 
+TEST(Cast, PortalsEverywhereStillEndTheFrame)
+{
+    // A map the fuzzer made: sectors full of portals into each other, where
+    // every level walks every portal again, twenty levels deep.
+    const fs::path file = fs::path(TC_SOURCE_DIR) / "tests/fuzz/corpus/fuzz_quarvel" /
+                          "regress-cast2-portal-explosion.map";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(q_LoadMap(file.c_str()));
+    q_ResetGuard();
+    pf_headless_Open();
+    pf_headless_QueueKeys(std::vector<int>(64, 'x')); // answers to the warnings
+    q_census = {0, 0};
+    q_DrawFrame();
+    testing::internal::GetCapturedStdout();
+    EXPECT_LE(q_census.walls, 1L << 18);
+    EXPECT_GT(q_census.walls, 1000);
+    q_ResetGuard();
+}
+
 // --- the viewer loop
 
 namespace
