@@ -26,6 +26,7 @@
 #include <immintrin.h>
 #endif
 #include <cstdio>
+#include <dlfcn.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,6 +37,111 @@ constexpr int QUEUESIZE = 16;
 // A keystroke of an extended key is stored as EXTENDED + its scan code and
 // read back as two codes, 0 and the scan code.
 constexpr int EXTENDED = 256;
+
+// SDL is loaded only when a window is asked for: linked into the program, its
+// library and the fifty it pulls in (sound servers, X11, Wayland, codecs)
+// would be mapped into every headless and terminal run too. The headers still
+// give the types and constants; the functions come through this table.
+constexpr const char* SDLLIBRARY = "libSDL2-2.0.so.0";
+
+struct SdlApi
+{
+    decltype(&::SDL_CreateRenderer) CreateRenderer;
+    decltype(&::SDL_CreateTexture) CreateTexture;
+    decltype(&::SDL_CreateWindow) CreateWindow;
+    decltype(&::SDL_DestroyRenderer) DestroyRenderer;
+    decltype(&::SDL_DestroyTexture) DestroyTexture;
+    decltype(&::SDL_DestroyWindow) DestroyWindow;
+    decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
+    decltype(&::SDL_GetError) GetError;
+    decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
+    decltype(&::SDL_HideWindow) HideWindow;
+    decltype(&::SDL_Init) Init;
+    decltype(&::SDL_PollEvent) PollEvent;
+    decltype(&::SDL_Quit) Quit;
+    decltype(&::SDL_RenderClear) RenderClear;
+    decltype(&::SDL_RenderCopy) RenderCopy;
+    decltype(&::SDL_RenderPresent) RenderPresent;
+    decltype(&::SDL_SetHint) SetHint;
+    decltype(&::SDL_SetRenderDrawColor) SetRenderDrawColor;
+    decltype(&::SDL_SetWindowFullscreen) SetWindowFullscreen;
+    decltype(&::SDL_ShowWindow) ShowWindow;
+    decltype(&::SDL_StartTextInput) StartTextInput;
+    decltype(&::SDL_UpdateTexture) UpdateTexture;
+    decltype(&::SDL_WaitEvent) WaitEvent;
+};
+
+SdlApi sdl;
+// Once loaded the library stays: SDL_Quit leaves it clean to start again, and
+// unloading it could pull code from under handlers its own dependencies left.
+void* sdllib = nullptr;
+
+template <typename F> bool bind(void* lib, const char* name, F& slot)
+{
+    void* p = ::dlsym(lib, name);
+    if (!p)
+    {
+        return false;
+    }
+    slot = reinterpret_cast<F>(p);
+    return true;
+}
+
+// The one-line reason when the library cannot serve: the system has no SDL2,
+// or one too old to have every function of the table.
+bool loadfailed(void* lib, std::string& error)
+{
+    const char* why = ::dlerror();
+    error = std::string("cannot load SDL2 (") + SDLLIBRARY + "): " + (why ? why : "unknown error") +
+            "; use --headless";
+    if (lib)
+    {
+        ::dlclose(lib);
+    }
+    return false;
+}
+
+bool loadsdl(std::string& error)
+{
+    if (sdllib)
+    {
+        return true;
+    }
+    void* lib = ::dlopen(SDLLIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+    {
+        return loadfailed(nullptr, error);
+    }
+    bool bound = bind(lib, "SDL_CreateRenderer", sdl.CreateRenderer) &&
+                 bind(lib, "SDL_CreateTexture", sdl.CreateTexture) &&
+                 bind(lib, "SDL_CreateWindow", sdl.CreateWindow) &&
+                 bind(lib, "SDL_DestroyRenderer", sdl.DestroyRenderer) &&
+                 bind(lib, "SDL_DestroyTexture", sdl.DestroyTexture) &&
+                 bind(lib, "SDL_DestroyWindow", sdl.DestroyWindow) &&
+                 bind(lib, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&
+                 bind(lib, "SDL_GetError", sdl.GetError) &&
+                 bind(lib, "SDL_GetRendererOutputSize", sdl.GetRendererOutputSize) &&
+                 bind(lib, "SDL_HideWindow", sdl.HideWindow) &&
+                 bind(lib, "SDL_Init", sdl.Init) &&
+                 bind(lib, "SDL_PollEvent", sdl.PollEvent) &&
+                 bind(lib, "SDL_Quit", sdl.Quit) &&
+                 bind(lib, "SDL_RenderClear", sdl.RenderClear) &&
+                 bind(lib, "SDL_RenderCopy", sdl.RenderCopy) &&
+                 bind(lib, "SDL_RenderPresent", sdl.RenderPresent) &&
+                 bind(lib, "SDL_SetHint", sdl.SetHint) &&
+                 bind(lib, "SDL_SetRenderDrawColor", sdl.SetRenderDrawColor) &&
+                 bind(lib, "SDL_SetWindowFullscreen", sdl.SetWindowFullscreen) &&
+                 bind(lib, "SDL_ShowWindow", sdl.ShowWindow) &&
+                 bind(lib, "SDL_StartTextInput", sdl.StartTextInput) &&
+                 bind(lib, "SDL_UpdateTexture", sdl.UpdateTexture) &&
+                 bind(lib, "SDL_WaitEvent", sdl.WaitEvent);
+    if (!bound)
+    {
+        return loadfailed(lib, error);
+    }
+    sdllib = lib;
+    return true;
+}
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -142,19 +248,19 @@ void draw()
     {
         pf_sdl_Convert(pf_vram, pf_GetDac(), argb);
     }
-    SDL_UpdateTexture(texture, nullptr, argb, PF_SCREENWIDTH * 4);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    sdl.UpdateTexture(texture, nullptr, argb, PF_SCREENWIDTH * 4);
+    sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    sdl.RenderClear(renderer);
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0)
+    if (sdl.GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0)
     {
         SDL_Rect dst = letterbox(w, h);
         if (dst.w > 0 && dst.h > 0)
         {
-            SDL_RenderCopy(renderer, texture, nullptr, &dst);
+            sdl.RenderCopy(renderer, texture, nullptr, &dst);
         }
     }
-    SDL_RenderPresent(renderer);
+    sdl.RenderPresent(renderer);
 }
 
 // F12: the picture of display memory as an indexed PNG under the first free
@@ -186,7 +292,7 @@ void screenshot()
 void togglefullscreen()
 {
     fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl.SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     draw();
 }
 
@@ -272,7 +378,7 @@ void handle(const SDL_Event& e)
 void drain()
 {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (sdl.PollEvent(&e))
     {
         handle(e);
     }
@@ -285,7 +391,7 @@ void setmode(std::uint8_t mode)
         if (!shown)
         {
             shown = true;
-            SDL_ShowWindow(window);
+            sdl.ShowWindow(window);
         }
         draw();
     }
@@ -293,7 +399,7 @@ void setmode(std::uint8_t mode)
     {
         // Text mode: the terminal is the console now.
         shown = false;
-        SDL_HideWindow(window);
+        sdl.HideWindow(window);
     }
 }
 
@@ -316,7 +422,7 @@ int readkey()
     while (shown && !quit && ringcount == 0)
     {
         SDL_Event e;
-        if (!SDL_WaitEvent(&e))
+        if (!sdl.WaitEvent(&e))
         {
             quit = true; // the event system itself has failed
             break;
@@ -352,29 +458,29 @@ void teardown()
 {
     if (texture)
     {
-        SDL_DestroyTexture(texture);
+        sdl.DestroyTexture(texture);
         texture = nullptr;
     }
     if (renderer)
     {
-        SDL_DestroyRenderer(renderer);
+        sdl.DestroyRenderer(renderer);
         renderer = nullptr;
     }
     if (window)
     {
-        SDL_DestroyWindow(window);
+        sdl.DestroyWindow(window);
         window = nullptr;
     }
     if (videoup)
     {
-        SDL_Quit();
+        sdl.Quit();
         videoup = false;
     }
 }
 
 bool fail(const char* what, std::string& error)
 {
-    error = std::string(what) + ": " + SDL_GetError();
+    error = std::string(what) + ": " + sdl.GetError();
     teardown();
     return false;
 }
@@ -444,11 +550,15 @@ bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
         pf_SetBackend(&sdlbackend);
         return true;
     }
-    // Sharp pixels: the texture is scaled by nearest neighbour, never smoothed.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    if (!loadsdl(error))
     {
-        error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    // Sharp pixels: the texture is scaled by nearest neighbour, never smoothed.
+    sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    if (sdl.Init(SDL_INIT_VIDEO) != 0)
+    {
+        error = std::string("cannot start SDL video: ") + sdl.GetError();
         return false;
     }
     videoup = true;
@@ -457,7 +567,7 @@ bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
         // The largest whole multiple of 320x240 that the desktop leaves room for.
         scale = 1;
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        if (sdl.GetDisplayUsableBounds(0, &usable) == 0)
         {
             int k = usable.w / 320 < usable.h / 240 ? usable.w / 320 : usable.h / 240;
             scale = k > 1 ? k : 1;
@@ -469,28 +579,28 @@ bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
     {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window = SDL_CreateWindow("tilecast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window = sdl.CreateWindow("tilecast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               scale * 320, scale * 240, flags);
     if (!window)
     {
         return fail("cannot open a window", error);
     }
-    renderer = SDL_CreateRenderer(window, -1, 0);
+    renderer = sdl.CreateRenderer(window, -1, 0);
     if (!renderer)
     {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer)
     {
         return fail("cannot draw into the window", error);
     }
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 PF_SCREENWIDTH, PF_SCREENHEIGHT);
     if (!texture)
     {
         return fail("cannot make the screen texture", error);
     }
-    SDL_StartTextInput();
+    sdl.StartTextInput();
     shown = false;
     quit = false;
     ringhead = ringcount = 0;

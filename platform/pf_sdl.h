@@ -1,5 +1,6 @@
 // The window backend on SDL2: mode 13h shows a window with the picture at
-// 4:3, keys typed into it become PC key codes. Its header knows nothing of SDL.
+// 4:3, keys typed into it become PC key codes. Its header knows nothing of SDL,
+// and the program does not link it: the library is loaded when the window opens.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 // Opens the window backend and makes it the current one (the window itself
 // appears with mode 13h and goes away with mode 3). `scale` 0 picks the
 // largest multiple of 320x240 that fits the screen, N gives N*320 x N*240.
-// On failure returns false with a one-line reason in `error`.
+// On failure (SDL2 not installed, no display ...) returns false with a one-line
+// reason in `error`.
 bool pf_sdl_Open(bool fullscreen, int scale, std::string& error);
 void pf_sdl_Close();
 
