@@ -81,10 +81,9 @@ bool checkheader(std::FILE* f, const char* name)
     }
     return false;
 }
-// A folder opens as a stream like any file here, and every read from it then
-// fails; to a loader it is a file that cannot be opened (and it must not
-// pass for an empty one: a palette of all black, a texture of all 255).
-std::FILE* openfile(const char* name, const char* mode)
+} // namespace
+
+std::FILE* m_OpenFile(const char* name, const char* mode)
 {
     std::FILE* f = std::fopen(name, mode);
     struct stat st;
@@ -96,7 +95,6 @@ std::FILE* openfile(const char* name, const char* mode)
     }
     return f;
 }
-} // namespace
 
 const unsigned char* m_TextureImage(std::int32_t slot)
 {
@@ -109,7 +107,7 @@ const unsigned char* m_TextureImage(std::int32_t slot)
 
 unsigned char* m_LoadSmallPcx(const unsigned char* name)
 {
-    std::FILE* f = openfile(text(name), "rb");
+    std::FILE* f = m_OpenFile(text(name), "rb");
     if (!f)
     {
         std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));
@@ -168,7 +166,7 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
 
 std::int16_t m_SetPaletteFile(const unsigned char* name)
 {
-    std::FILE* f = openfile(text(name), "rb");
+    std::FILE* f = m_OpenFile(text(name), "rb");
     if (!f)
     {
         std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));

@@ -4,11 +4,12 @@
 // error; standard output only ever carries the loader's own "Fim do arquivo".
 #include "assets/mi_map.h"
 
+#include "assets/mi_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace
 {
@@ -102,21 +103,6 @@ const char* text(const unsigned char* name)
 {
     return reinterpret_cast<const char*>(name);
 }
-// A folder opens as a stream like any file here, and every read from it then
-// fails; to a loader it is a file that cannot be opened (and it must not
-// pass for an empty one: a palette of all black, a texture of all 255).
-std::FILE* openfile(const char* name, const char* mode)
-{
-    std::FILE* f = std::fopen(name, mode);
-    struct stat st;
-    if (f && ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
-    {
-        std::fclose(f);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return f;
-}
 } // namespace
 
 std::int16_t* m_InitMap(const unsigned char* name)
@@ -134,7 +120,7 @@ std::int16_t* m_InitMap(const unsigned char* name)
 
 std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
 {
-    std::FILE* f = openfile(text(name), "r");
+    std::FILE* f = m_OpenFile(text(name), "r");
     if (!f)
     {
         std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));

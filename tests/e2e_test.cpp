@@ -33,17 +33,7 @@ using Picture = std::array<std::uint8_t, 64000>;
 
 void defaults()
 {
-    adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
-    adj_ambientlight = 0;
-    adj_lightfactordist = 4;
-    adj_followmode = 0;
-    adj_mapwallfillmode = 1;
-    adj_mapgridmode = 0;
-    adj_mapcellfillmode = 1;
-    cxmap = cxmapini;
-    cymap = cymapini;
-    xmap = 64.0f;
-    ymap = 128.0f;
+    tc_DefaultSettings();
 }
 
 // Runs the dispatcher from task 1 in the default world with `script`;

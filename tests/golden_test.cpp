@@ -53,22 +53,7 @@ bool printing()
 // each row starts from the same state whatever ran before it.
 void resetstate()
 {
-    adj_angle = 320;
-    adj_speed1 = 10;
-    adj_speed2 = 5;
-    adj_drawceilfloor = 1;
-    adj_drawwall = 1;
-    adj_drawsprite = 1;
-    adj_ambientlight = 0;
-    adj_lightfactordist = 4;
-    adj_followmode = 0;
-    adj_mapwallfillmode = 1;
-    adj_mapgridmode = 0;
-    adj_mapcellfillmode = 1;
-    cxmap = cxmapini;
-    cymap = cymapini;
-    xmap = 64.0f;
-    ymap = 128.0f;
+    tc_DefaultSettings();
     m_firsttask = 1;
     q_ResetGuard();
     r_InitSprite();

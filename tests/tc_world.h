@@ -14,6 +14,27 @@
 #include <filesystem>
 #include <string>
 
+// Every setting that keys change, and the map window, back at their start values.
+inline void tc_DefaultSettings()
+{
+    adj_angle = 320;
+    adj_speed1 = 10;
+    adj_speed2 = 5;
+    adj_drawceilfloor = 1;
+    adj_drawwall = 1;
+    adj_drawsprite = 1;
+    adj_ambientlight = 0;
+    adj_lightfactordist = 4;
+    adj_followmode = 0;
+    adj_mapwallfillmode = 1;
+    adj_mapgridmode = 0;
+    adj_mapcellfillmode = 1;
+    cxmap = cxmapini;
+    cymap = cymapini;
+    xmap = 64.0f;
+    ymap = 128.0f;
+}
+
 inline void tc_UnloadWorld()
 {
     std::int16_t** tables[] = {&MapTableU, &MapTableD, &MapTableL, &MapTableR, &CellTable,
