@@ -11,6 +11,7 @@
 #include "platform/pf_pc.h"
 #include "render/re_light.h"
 #include "render/re_sprte.h"
+#include "render/re_txmap.h"
 #include "video/vd_video.h"
 
 #include <cmath>
@@ -234,6 +235,47 @@ void drawsprite(const str_SpriteSlice& sp)
         r_TWall(col, static_cast<std::int16_t>(y1), static_cast<std::int16_t>(h), sp.txm, pos,
                 light);
         error += 64;
+    }
+}
+
+// The slice lists of a frame: emptied, then filled by the caster when walls
+// are on.
+void castcolumns(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    for (int c = 0; c < SLICE_COLUMNS; c++)
+    {
+        aux_SliceN[c] = 0;
+    }
+    if (adj_drawwall)
+    {
+        r_rcast_maptype1(x, y, angleini);
+    }
+}
+
+// The walls of the lists and the sprites, farthest first in every column.
+void compose(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    if (adj_drawsprite)
+    {
+        r_SpriteRender(x, y, angleini);
+    }
+    // Whatever the list holds is drawn, also when the sprite pass was off:
+    // the sprite task may have left one behind.
+    if (SSlice)
+    {
+        std::int16_t count = SpriteActN < SpriteMaxN ? SpriteActN : SpriteMaxN;
+        for (std::int16_t i = 0; i < count; i++)
+        {
+            drawsprite(SSlice[i]);
+        }
+    }
+    SpriteActN = 0;
+    for (std::int16_t c = 0; c < SLICE_COLUMNS; c++)
+    {
+        for (int n = aux_SliceN[c] - 1; n >= 0; n--)
+        {
+            drawslice(c, aux_Slice[c][n]);
+        }
     }
 }
 } // namespace
@@ -465,36 +507,33 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
 
 void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini)
 {
-    for (int c = 0; c < SLICE_COLUMNS; c++)
+    castcolumns(x, y, angleini);
+    compose(x, y, angleini);
+}
+
+void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    castcolumns(x, y, angleini);
+    // A column whose list ends in a solid slice is painted over, rows
+    // 100 - tam .. 99 + tam, whatever is drawn in it before or after: the
+    // slice writes every one of its rows, and what follows it lies on top.
+    // Its floor and ceiling there are never seen.
+    std::int16_t covered[W];
+    for (int c = 0; c < W; c++)
     {
-        aux_SliceN[c] = 0;
-    }
-    if (adj_drawwall)
-    {
-        r_rcast_maptype1(x, y, angleini);
-    }
-    if (adj_drawsprite)
-    {
-        r_SpriteRender(x, y, angleini);
-    }
-    // Whatever the list holds is drawn, also when the sprite pass was off:
-    // the sprite task may have left one behind.
-    if (SSlice)
-    {
-        std::int16_t count = SpriteActN < SpriteMaxN ? SpriteActN : SpriteMaxN;
-        for (std::int16_t i = 0; i < count; i++)
+        std::int16_t n = aux_SliceN[c];
+        covered[c] = 0;
+        if (n > 0 && ColorShade)
         {
-            drawsprite(SSlice[i]);
+            const str_Slice& s = aux_Slice[c][n - 1];
+            if (s.texture > 0)
+            {
+                covered[c] = s.tam;
+            }
         }
     }
-    SpriteActN = 0;
-    for (std::int16_t c = 0; c < SLICE_COLUMNS; c++)
-    {
-        for (int n = aux_SliceN[c] - 1; n >= 0; n--)
-        {
-            drawslice(c, aux_Slice[c][n]);
-        }
-    }
+    re_txmap_floorcovered(x, y, angleini, covered);
+    compose(x, y, angleini);
 }
 
 // --- wall columns
