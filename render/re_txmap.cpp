@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -48,19 +49,46 @@ inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
     return true;
 }
 
-// The floor and ceiling image of every cell, looked up once per frame rather
-// than once per sample; a table that could not be loaded reads as all 0.
+// The floor and ceiling image of every cell, looked up once rather than once
+// per sample; a table that could not be loaded reads as all 0.
 const std::uint8_t* floorimage[GRID * GRID];
 const std::uint8_t* ceilimage[GRID * GRID];
 
+// What the images above were built from: the places and contents of both
+// tables and the image of every slot (the stand-in last). A frame whose
+// inputs are all the same keeps them; any change rebuilds them.
+struct CellSource
+{
+    bool built = false;
+    const std::int16_t* cells = nullptr;
+    const std::int16_t* floors = nullptr;
+    std::int16_t cellcopy[GRID * GRID];
+    std::int16_t floorcopy[GRID * GRID];
+    const std::uint8_t* slots[TEXTURE_SLOTS + 1];
+};
+CellSource source;
+
+bool sametable(const std::int16_t* table, const std::int16_t* was, const std::int16_t* copy)
+{
+    return table == was &&
+           (!table || std::memcmp(table, copy, GRID * GRID * sizeof(std::int16_t)) == 0);
+}
+
 void cellimages()
 {
-    const std::uint8_t* slot[TEXTURE_SLOTS];
+    const std::uint8_t* slot[TEXTURE_SLOTS + 1];
     for (int i = 0; i < TEXTURE_SLOTS; i++)
     {
         slot[i] = m_TextureImage(i);
     }
     const std::uint8_t* stand = m_TextureImage(-1);
+    slot[TEXTURE_SLOTS] = stand;
+    if (source.built && std::memcmp(slot, source.slots, sizeof slot) == 0 &&
+        sametable(CellTable, source.cells, source.cellcopy) &&
+        sametable(FloorTable, source.floors, source.floorcopy))
+    {
+        return;
+    }
     auto image = [&](const std::int16_t* table, int cell) {
         std::int16_t v = table ? table[cell] : 0;
         return v >= 0 && v < TEXTURE_SLOTS ? slot[v] : stand;
@@ -70,6 +98,18 @@ void cellimages()
         floorimage[cell] = image(CellTable, cell);
         ceilimage[cell] = image(FloorTable, cell);
     }
+    source.built = true;
+    source.cells = CellTable;
+    source.floors = FloorTable;
+    if (CellTable)
+    {
+        std::memcpy(source.cellcopy, CellTable, sizeof source.cellcopy);
+    }
+    if (FloorTable)
+    {
+        std::memcpy(source.floorcopy, FloorTable, sizeof source.floorcopy);
+    }
+    std::memcpy(source.slots, slot, sizeof slot);
 }
 
 // The float sums of a row step from column to column; a column the walls
