@@ -50,9 +50,26 @@ inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
 }
 
 // The floor and ceiling image of every cell, looked up once rather than once
-// per sample; a table that could not be loaded reads as all 0.
-const std::uint8_t* floorimage[GRID * GRID];
-const std::uint8_t* ceilimage[GRID * GRID];
+// per sample; a table that could not be loaded reads as all 0. Each is kept
+// as its address less 64 y + x at the cell's first texel (x = 64 cx,
+// y = 64 cy): texel (r, c) of the cell, at x = 64 cx + c, y = 64 cy + r, is
+// then that value plus 64 y + x, so a sample at x, y >= 0 needs no texel
+// arithmetic beyond 64 y + x. Held as integers: the shifted addresses lie
+// outside the images.
+std::uintptr_t floorimage[GRID * GRID];
+std::uintptr_t ceilimage[GRID * GRID];
+
+// The offset that the addresses above are shifted by: 64 y + x at the
+// cell's first texel.
+constexpr std::uintptr_t celloffset(std::int32_t cell)
+{
+    return static_cast<std::uintptr_t>((cell >> 6) * GRID * TEXTURE_SIDE + (cell & 63) * GRID);
+}
+
+const std::uint8_t* texelat(std::uintptr_t image, std::uintptr_t at)
+{
+    return reinterpret_cast<const std::uint8_t*>(image + at);
+}
 
 // What the images above were built from: the places and contents of both
 // tables and the image of every slot (the stand-in last). A frame whose
@@ -95,8 +112,10 @@ void cellimages()
     };
     for (int cell = 0; cell < GRID * GRID; cell++)
     {
-        floorimage[cell] = image(CellTable, cell);
-        ceilimage[cell] = image(FloorTable, cell);
+        floorimage[cell] =
+            reinterpret_cast<std::uintptr_t>(image(CellTable, cell)) - celloffset(cell);
+        ceilimage[cell] =
+            reinterpret_cast<std::uintptr_t>(image(FloorTable, cell)) - celloffset(cell);
     }
     source.built = true;
     source.cells = CellTable;
@@ -146,20 +165,21 @@ inline void samples(float& x1f, float& y1f, float dxf, float dyf, int from, int 
     {
         if constexpr (Inside)
         {
-            auto x1 = static_cast<std::int32_t>(x1f);
-            auto y1 = static_cast<std::int32_t>(y1f);
-            std::int32_t cell = ((y1 >> 6) << 6) | (x1 >> 6);
-            std::int32_t texel = ((y1 & 63) << 6) | (x1 & 63);
-            floorout[lin] = shade[floorimage[cell][texel]];
-            ceilout[lin] = shade[ceilimage[cell][texel]];
+            auto x1 = static_cast<std::int64_t>(x1f);
+            auto y1 = static_cast<std::int64_t>(y1f);
+            std::int64_t cell = (y1 & ~63) | (x1 >> 6);
+            auto at = static_cast<std::uintptr_t>(y1 * TEXTURE_SIDE + x1);
+            floorout[lin] = shade[*texelat(floorimage[cell], at)];
+            ceilout[lin] = shade[*texelat(ceilimage[cell], at)];
         }
         else
         {
             std::int32_t cell, texel;
             if (sample(x1f, y1f, cell, texel))
             {
-                floorout[lin] = shade[floorimage[cell][texel]];
-                ceilout[lin] = shade[ceilimage[cell][texel]];
+                std::uintptr_t at = celloffset(cell) + static_cast<std::uintptr_t>(texel);
+                floorout[lin] = shade[*texelat(floorimage[cell], at)];
+                ceilout[lin] = shade[*texelat(ceilimage[cell], at)];
             }
             else
             {
@@ -200,9 +220,14 @@ int nextcolumn(const ColumnSet& set, int from, bool value)
 // One row pair: the runs of columns in `draw`, the float sums walked over the
 // columns between them.
 template <bool Inside>
-void row(float x1f, float y1f, float dxf, float dyf, const ColumnSet& draw,
+void row(float x1f, float y1f, float dxf, float dyf, const ColumnSet& draw, bool all,
          const std::uint8_t* shade, std::uint8_t* floorout, std::uint8_t* ceilout)
 {
+    if (all)
+    {
+        samples<Inside>(x1f, y1f, dxf, dyf, 0, COLUMNS, shade, floorout, ceilout);
+        return;
+    }
     int at = 0;
     int from = nextcolumn(draw, 0, true);
     while (from < COLUMNS)
@@ -237,6 +262,7 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
     std::int16_t first[ROWS + 1];
     std::int16_t next[COLUMNS];
     ColumnSet draw = {};
+    int drawn = covered ? 0 : COLUMNS;
     if (covered)
     {
         for (std::int16_t& f : first)
@@ -273,7 +299,6 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
         static_cast<long double>(DEPTH) / std::cos(std::atan(static_cast<double>(HALF_FOV_TAN)));
     long double px = x, py = y;
     cellimages();
-    bool any = !covered;
     for (std::int16_t i = 1; i <= ROWS; i++)
     {
         if (covered)
@@ -281,10 +306,10 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
             for (int c = first[i - 1]; c >= 0; c = next[c])
             {
                 draw[c >> 6] |= 1ull << (c & 63);
-                any = true;
+                drawn++;
             }
         }
-        if (!any)
+        if (drawn == 0)
         {
             continue;
         }
@@ -307,11 +332,11 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
         if (x1f >= 1.0f && xe >= 1.0 && x1f < 4095.0f && xe < 4095.0 && y1f >= 1.0f &&
             ye >= 1.0 && y1f < 4095.0f && ye < 4095.0)
         {
-            row<true>(x1f, y1f, dxf, dyf, draw, shade, floorout, ceilout);
+            row<true>(x1f, y1f, dxf, dyf, draw, drawn == COLUMNS, shade, floorout, ceilout);
         }
         else
         {
-            row<false>(x1f, y1f, dxf, dyf, draw, shade, floorout, ceilout);
+            row<false>(x1f, y1f, dxf, dyf, draw, drawn == COLUMNS, shade, floorout, ceilout);
         }
     }
 }
