@@ -210,9 +210,43 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
     }
 }
 
+// The light level of each slice height the caster records (0..639), worked
+// out at most once per frame: the settings it depends on hold still while a
+// frame is composed.
+constexpr int TAM_LEVELS = 640;
+std::int16_t tamlight[TAM_LEVELS];
+std::uint32_t tamframe[TAM_LEVELS]; // the frame each level was worked out in
+std::uint32_t framestamp = 0;
+
+void newframe()
+{
+    if (++framestamp == 0)
+    {
+        for (std::uint32_t& f : tamframe)
+        {
+            f = 0;
+        }
+        framestamp = 1;
+    }
+}
+
+std::int16_t slicelight(std::int16_t tam)
+{
+    if (tam < 0 || tam >= TAM_LEVELS)
+    {
+        return r_LightFactorCompose(tam);
+    }
+    if (tamframe[tam] != framestamp)
+    {
+        tamlight[tam] = r_LightFactorCompose(tam);
+        tamframe[tam] = framestamp;
+    }
+    return tamlight[tam];
+}
+
 void drawslice(std::int16_t c, const str_Slice& s)
 {
-    r_DrawSlice(c, s.y, s.tam, s.texture, s.desloc, r_LightFactorCompose(s.tam));
+    r_DrawSlice(c, s.y, s.tam, s.texture, s.desloc, slicelight(s.tam));
 }
 
 // One sprite of SSlice, column by column, each column after the wall slices of
@@ -301,6 +335,7 @@ void castcolumns(std::int16_t x, std::int16_t y, std::int16_t angleini)
 // The walls of the lists and the sprites, farthest first in every column.
 void compose(std::int16_t x, std::int16_t y, std::int16_t angleini)
 {
+    newframe();
     if (adj_drawsprite)
     {
         r_SpriteRender(x, y, angleini);
