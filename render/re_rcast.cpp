@@ -196,8 +196,8 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
     // rounded up, gives floor(64k / n) exactly for every k < n < 2048 (the
     // error k * (step - 2^28 / n) / 2^22 stays below 1 / n, the least
     // distance from 64k / n up to the next integer).
-    const std::uint32_t step = ((1u << 28) + static_cast<std::uint32_t>(n) - 1) /
-                               static_cast<std::uint32_t>(n);
+    const std::uint32_t step =
+        ((1u << 28) + static_cast<std::uint32_t>(n) - 1) / static_cast<std::uint32_t>(n);
     std::uint32_t acc = static_cast<std::uint32_t>(k0) * step;
     for (std::int32_t k = k0; k <= k1; k++, out += W, acc += step)
     {
