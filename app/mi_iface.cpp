@@ -140,13 +140,13 @@ std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
         angle = reduceangle(angle);
         if (adj_drawceilfloor)
         {
-            re_txmap_floortest(x, y, angle);
+            r_DrawFrame(x, y, angle);
         }
         else
         {
             v_ClearScreen();
+            r_rcast(x, y, angle);
         }
-        r_rcast(x, y, angle);
         v_FlushScreenBuffer();
         key = pf_ReadKey();
         if (key == KEY_ESC)

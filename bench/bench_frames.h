@@ -35,14 +35,23 @@ inline std::int16_t turn(long i)
 
 inline void firstperson(std::int16_t angle)
 {
+    // As the first-person task draws it.
     if (adj_drawceilfloor)
     {
-        re_txmap_floortest(startx, starty, angle);
+        r_DrawFrame(startx, starty, angle);
     }
     else
     {
         v_ClearScreen();
+        r_rcast(startx, starty, angle);
     }
+}
+
+// The same frame as two whole passes: every floor and ceiling pixel, then
+// the walls and sprites over it.
+inline void firstpersonpasses(std::int16_t angle)
+{
+    re_txmap_floortest(startx, starty, angle);
     r_rcast(startx, starty, angle);
 }
 

@@ -111,6 +111,13 @@ void BM_FirstPersonTurn(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPersonTurn);
 
+void BM_FirstPersonTurnPasses(benchmark::State& state)
+{
+    adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
+    frames(state, [](long i) { firstpersonpasses(turn(i)); });
+}
+BENCHMARK(BM_FirstPersonTurnPasses);
+
 void BM_FirstPersonTurnNoFloor(benchmark::State& state)
 {
     adj_drawceilfloor = 0;

@@ -60,6 +60,8 @@ const ViewDef views[] = {
      [](long) { firstperson(startangle); }},
     {"fp_turn", "first person, everything on, full turn", allon,
      [](long i) { firstperson(turn(i)); }},
+    {"fp_turn_passes", "first person, everything on, full turn, as two whole passes", allon,
+     [](long i) { firstpersonpasses(turn(i)); }},
     {"fp_turn_nofloor", "first person, floor and ceiling off, full turn", nofloor,
      [](long i) { firstperson(turn(i)); }},
     {"floor", "floor and ceiling pass alone, full turn", none,

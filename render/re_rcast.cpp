@@ -11,6 +11,7 @@
 #include "platform/pf_pc.h"
 #include "render/re_light.h"
 #include "render/re_sprte.h"
+#include "render/re_txmap.h"
 #include "video/vd_video.h"
 
 #include <cmath>
@@ -35,6 +36,9 @@ constexpr int HORIZON = 100;
 constexpr double WALL_SCALE = 8192.0; // half wall height 32 times projection distance 256
 constexpr double TAM_LIMIT = 640.0;   // slices this tall or taller are not recorded
 constexpr int TEX_LAST = TEXTURE_SIDE - 1;
+// Wall runs this many rows long or longer are drawn a texture row at a time
+// (one texel and one shade per four rows or more); shorter ones row by row.
+constexpr std::int32_t RUN_ROWS = 4 * TEXTURE_SIDE;
 
 // Capacity of each column's list as allocated (0 while it has none), so the
 // caster never writes past an array whatever adj_SliceMaxN says later.
@@ -114,9 +118,9 @@ void record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc,
 }
 
 // One vertical run of texture column pos, 2*tam rows from row v down. The
-// texture row at run row k is the 16-bit accumulator's floor(64k / 2tam); rows
-// above the screen are skipped by starting the accumulator at the first
-// visible row with the value the step-by-step march would have reached there.
+// texture row at run row k is floor(64k / 2tam), what the original's 16-bit
+// accumulator (64 added per row, 2tam taken off while it reaches 2tam) gives.
+// Rows above and below the screen are never visited.
 template <bool SeeThrough>
 void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
              std::int16_t light)
@@ -125,9 +129,9 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
     {
         return;
     }
-    std::int32_t n = 2 * tam;
-    std::int32_t k0 = v < 0 ? -v : 0;
-    std::int32_t k1 = n - 1 < H - 1 - v ? n - 1 : H - 1 - v;
+    const std::int32_t n = 2 * tam;
+    const std::int32_t k0 = v < 0 ? -v : 0;
+    const std::int32_t k1 = n - 1 < H - 1 - v ? n - 1 : H - 1 - v;
     if (k0 > k1)
     {
         return;
@@ -144,28 +148,105 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
     const std::uint8_t* shade = ColorShade + light * 256;
     const std::uint8_t key = static_cast<std::uint8_t>(ColorZero);
     const bool keyed = SeeThrough && ColorZero >= 0 && ColorZero <= 255;
-    std::int32_t acum = (64 * k0) % n;
-    std::int32_t y = (64 * k0) / n;
-    std::uint8_t* out = Address + (v + k0) * W + u;
-    for (std::int32_t k = k0; k <= k1; k++, out += W)
+    // An offset into the surface rather than a pointer: after a run's last row
+    // it steps one row past the surface's end.
+    std::int32_t out = (v + k0) * W + u;
+    // Held locally: a byte store could otherwise be taken to change Address.
+    std::uint8_t* const surface = Address;
+    if (n >= RUN_ROWS)
     {
-        while (acum >= n)
+        // Four screen rows or more per texture row: texture row y covers run
+        // rows ceil(y n / 64) .. ceil((y + 1) n / 64) - 1, one colour each.
+        std::int32_t y = (TEXTURE_SIDE * k0) / n;
+        const std::uint8_t* texel = column + y * TEXTURE_SIDE;
+        // (y + 1) n + 63: its sixty-fourth is the first run row of the next
+        // texture row.
+        std::int32_t next = (y + 1) * n + TEXTURE_SIDE - 1;
+        std::int32_t k = k0;
+        for (;;)
         {
-            acum -= n;
-            y++;
+            std::int32_t end = next >> 6;
+            if (end > k1)
+            {
+                end = k1 + 1;
+            }
+            std::uint8_t t = *texel;
+            if (!keyed || t != key)
+            {
+                std::uint8_t colour = shade[t];
+                for (std::int32_t r = end - k; r > 0; r--, out += W)
+                {
+                    surface[out] = colour;
+                }
+            }
+            else
+            {
+                out += (end - k) * W;
+            }
+            if (end > k1)
+            {
+                return;
+            }
+            k = end;
+            texel += TEXTURE_SIDE;
+            next += n;
         }
-        std::uint8_t t = column[y * TEXTURE_SIDE];
+    }
+    // Shorter runs: a fixed-point step of 64 / n with 22 fraction bits,
+    // rounded up, gives floor(64k / n) exactly for every k < n < 2048 (the
+    // error k * (step - 2^28 / n) / 2^22 stays below 1 / n, the least
+    // distance from 64k / n up to the next integer).
+    const std::uint32_t step =
+        ((1u << 28) + static_cast<std::uint32_t>(n) - 1) / static_cast<std::uint32_t>(n);
+    std::uint32_t acc = static_cast<std::uint32_t>(k0) * step;
+    for (std::int32_t k = k0; k <= k1; k++, out += W, acc += step)
+    {
+        // (acc >> 22) * 64: the texture row's offset.
+        std::uint8_t t = column[(acc >> 16) & ~63u];
         if (!keyed || t != key)
         {
-            *out = shade[t];
+            surface[out] = shade[t];
         }
-        acum += 64;
     }
+}
+
+// The light level of each slice height the caster records (0..639), worked
+// out at most once per frame: the settings it depends on hold still while a
+// frame is composed.
+constexpr int TAM_LEVELS = 640;
+std::int16_t tamlight[TAM_LEVELS];
+std::uint32_t tamframe[TAM_LEVELS]; // the frame each level was worked out in
+std::uint32_t framestamp = 0;
+
+void newframe()
+{
+    if (++framestamp == 0)
+    {
+        for (std::uint32_t& f : tamframe)
+        {
+            f = 0;
+        }
+        framestamp = 1;
+    }
+}
+
+std::int16_t slicelight(std::int16_t tam)
+{
+    if (tam < 0 || tam >= TAM_LEVELS)
+    {
+        return r_LightFactorCompose(tam);
+    }
+    if (tamframe[tam] != framestamp)
+    {
+        tamlight[tam] = r_LightFactorCompose(tam);
+        tamframe[tam] = framestamp;
+    }
+    return tamlight[tam];
 }
 
 void drawslice(std::int16_t c, const str_Slice& s)
 {
-    r_DrawSlice(c, s.y, s.tam, s.texture, s.desloc, r_LightFactorCompose(s.tam));
+    r_DrawSlice(c, s.y, s.tam, s.texture, s.desloc, slicelight(s.tam));
 }
 
 // One sprite of SSlice, column by column, each column after the wall slices of
@@ -234,6 +315,48 @@ void drawsprite(const str_SpriteSlice& sp)
         r_TWall(col, static_cast<std::int16_t>(y1), static_cast<std::int16_t>(h), sp.txm, pos,
                 light);
         error += 64;
+    }
+}
+
+// The slice lists of a frame: emptied, then filled by the caster when walls
+// are on.
+void castcolumns(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    for (int c = 0; c < SLICE_COLUMNS; c++)
+    {
+        aux_SliceN[c] = 0;
+    }
+    if (adj_drawwall)
+    {
+        r_rcast_maptype1(x, y, angleini);
+    }
+}
+
+// The walls of the lists and the sprites, farthest first in every column.
+void compose(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    newframe();
+    if (adj_drawsprite)
+    {
+        r_SpriteRender(x, y, angleini);
+    }
+    // Whatever the list holds is drawn, also when the sprite pass was off:
+    // the sprite task may have left one behind.
+    if (SSlice)
+    {
+        std::int16_t count = SpriteActN < SpriteMaxN ? SpriteActN : SpriteMaxN;
+        for (std::int16_t i = 0; i < count; i++)
+        {
+            drawsprite(SSlice[i]);
+        }
+    }
+    SpriteActN = 0;
+    for (std::int16_t c = 0; c < SLICE_COLUMNS; c++)
+    {
+        for (int n = aux_SliceN[c] - 1; n >= 0; n--)
+        {
+            drawslice(c, aux_Slice[c][n]);
+        }
     }
 }
 } // namespace
@@ -465,36 +588,33 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
 
 void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini)
 {
-    for (int c = 0; c < SLICE_COLUMNS; c++)
+    castcolumns(x, y, angleini);
+    compose(x, y, angleini);
+}
+
+void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini)
+{
+    castcolumns(x, y, angleini);
+    // A column whose list ends in a solid slice is painted over, rows
+    // 100 - tam .. 99 + tam, whatever is drawn in it before or after: the
+    // slice writes every one of its rows, and what follows it lies on top.
+    // Its floor and ceiling there are never seen.
+    std::int16_t covered[W];
+    for (int c = 0; c < W; c++)
     {
-        aux_SliceN[c] = 0;
-    }
-    if (adj_drawwall)
-    {
-        r_rcast_maptype1(x, y, angleini);
-    }
-    if (adj_drawsprite)
-    {
-        r_SpriteRender(x, y, angleini);
-    }
-    // Whatever the list holds is drawn, also when the sprite pass was off:
-    // the sprite task may have left one behind.
-    if (SSlice)
-    {
-        std::int16_t count = SpriteActN < SpriteMaxN ? SpriteActN : SpriteMaxN;
-        for (std::int16_t i = 0; i < count; i++)
+        std::int16_t n = aux_SliceN[c];
+        covered[c] = 0;
+        if (n > 0 && ColorShade)
         {
-            drawsprite(SSlice[i]);
+            const str_Slice& s = aux_Slice[c][n - 1];
+            if (s.texture > 0)
+            {
+                covered[c] = s.tam;
+            }
         }
     }
-    SpriteActN = 0;
-    for (std::int16_t c = 0; c < SLICE_COLUMNS; c++)
-    {
-        for (int n = aux_SliceN[c] - 1; n >= 0; n--)
-        {
-            drawslice(c, aux_Slice[c][n]);
-        }
-    }
+    re_txmap_floorcovered(x, y, angleini, covered);
+    compose(x, y, angleini);
 }
 
 // --- wall columns

@@ -26,6 +26,10 @@ std::int16_t r_SliceInit();
 std::int16_t r_Init();
 void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini);
 void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini);
+// The whole first-person frame with floor and ceiling: the same pixels as
+// re_txmap_floortest then r_rcast, but the floor and ceiling pass leaves out
+// the rows the solid walls paint over.
+void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini);
 
 void r_DrawSlice(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
                  std::int16_t pos, std::int16_t light);

@@ -9,8 +9,10 @@
 #include "render/re_light.h"
 #include "video/vd_video.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -47,45 +49,295 @@ inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
     return true;
 }
 
-// The floor and ceiling image of every cell, looked up once per frame rather
-// than once per sample; a table that could not be loaded reads as all 0.
-const std::uint8_t* floorimage[GRID * GRID];
-const std::uint8_t* ceilimage[GRID * GRID];
+// The floor and ceiling image of every cell, looked up once rather than once
+// per sample; a table that could not be loaded reads as all 0. Each is kept
+// as its address less 64 y + x at the cell's first texel (x = 64 cx,
+// y = 64 cy): texel (r, c) of the cell, at x = 64 cx + c, y = 64 cy + r, is
+// then that value plus 64 y + x, so a sample at x, y >= 0 needs no texel
+// arithmetic beyond 64 y + x. Held as integers: the shifted addresses lie
+// outside the images.
+std::uintptr_t floorimage[GRID * GRID];
+std::uintptr_t ceilimage[GRID * GRID];
+
+// The offset that the addresses above are shifted by: 64 y + x at the
+// cell's first texel.
+constexpr std::uintptr_t celloffset(std::int32_t cell)
+{
+    return static_cast<std::uintptr_t>((cell >> 6) * GRID * TEXTURE_SIDE + (cell & 63) * GRID);
+}
+
+const std::uint8_t* texelat(std::uintptr_t image, std::uintptr_t at)
+{
+    return reinterpret_cast<const std::uint8_t*>(image + at);
+}
+
+// What the images above were built from: the places and contents of both
+// tables and the image of every slot (the stand-in last). A frame whose
+// inputs are all the same keeps them; any change rebuilds them.
+struct CellSource
+{
+    bool built = false;
+    const std::int16_t* cells = nullptr;
+    const std::int16_t* floors = nullptr;
+    std::int16_t cellcopy[GRID * GRID];
+    std::int16_t floorcopy[GRID * GRID];
+    const std::uint8_t* slots[TEXTURE_SLOTS + 1];
+};
+CellSource source;
+
+bool sametable(const std::int16_t* table, const std::int16_t* was, const std::int16_t* copy)
+{
+    return table == was &&
+           (!table || std::memcmp(table, copy, GRID * GRID * sizeof(std::int16_t)) == 0);
+}
 
 void cellimages()
 {
-    const std::uint8_t* slot[TEXTURE_SLOTS];
+    const std::uint8_t* slot[TEXTURE_SLOTS + 1];
     for (int i = 0; i < TEXTURE_SLOTS; i++)
     {
         slot[i] = m_TextureImage(i);
     }
     const std::uint8_t* stand = m_TextureImage(-1);
+    slot[TEXTURE_SLOTS] = stand;
+    if (source.built && std::memcmp(slot, source.slots, sizeof slot) == 0 &&
+        sametable(CellTable, source.cells, source.cellcopy) &&
+        sametable(FloorTable, source.floors, source.floorcopy))
+    {
+        return;
+    }
     auto image = [&](const std::int16_t* table, int cell) {
         std::int16_t v = table ? table[cell] : 0;
         return v >= 0 && v < TEXTURE_SLOTS ? slot[v] : stand;
     };
     for (int cell = 0; cell < GRID * GRID; cell++)
     {
-        floorimage[cell] = image(CellTable, cell);
-        ceilimage[cell] = image(FloorTable, cell);
+        floorimage[cell] =
+            reinterpret_cast<std::uintptr_t>(image(CellTable, cell)) - celloffset(cell);
+        ceilimage[cell] =
+            reinterpret_cast<std::uintptr_t>(image(FloorTable, cell)) - celloffset(cell);
+    }
+    source.built = true;
+    source.cells = CellTable;
+    source.floors = FloorTable;
+    if (CellTable)
+    {
+        std::memcpy(source.cellcopy, CellTable, sizeof source.cellcopy);
+    }
+    if (FloorTable)
+    {
+        std::memcpy(source.floorcopy, FloorTable, sizeof source.floorcopy);
+    }
+    std::memcpy(source.slots, slot, sizeof slot);
+}
+
+// The float sums of a row step from column to column; a column the walls
+// will cover still takes its two additions, so that every sample after it
+// lands exactly where a full row puts it.
+inline void advance(float& x1f, float& y1f, float dxf, float dyf, int n)
+{
+    for (; n >= 4; n -= 4)
+    {
+        x1f += dxf;
+        y1f += dyf;
+        x1f += dxf;
+        y1f += dyf;
+        x1f += dxf;
+        y1f += dyf;
+        x1f += dxf;
+        y1f += dyf;
+    }
+    for (; n > 0; n--)
+    {
+        x1f += dxf;
+        y1f += dyf;
     }
 }
 
-// Samples of one row pair whose every point is known to lie inside the grid at
-// x, y >= 0: no range test, and the cell is a plain shift.
-inline void fastrow(float x1f, float y1f, float dxf, float dyf, const std::uint8_t* shade,
-                    std::uint8_t* floorout, std::uint8_t* ceilout)
+// Samples of columns from..to-1 of one row pair. Inside: every point is known
+// to lie inside the grid at x, y >= 0, so no range test, and the cell is a
+// plain shift.
+template <bool Inside>
+inline void samples(float& x1f, float& y1f, float dxf, float dyf, int from, int to,
+                    const std::uint8_t* shade, std::uint8_t* floorout, std::uint8_t* ceilout)
 {
-    for (int lin = 0; lin < COLUMNS; lin++)
+    for (int lin = from; lin < to; lin++)
     {
-        auto x1 = static_cast<std::int32_t>(x1f);
-        auto y1 = static_cast<std::int32_t>(y1f);
-        std::int32_t cell = ((y1 >> 6) << 6) | (x1 >> 6);
-        std::int32_t texel = ((y1 & 63) << 6) | (x1 & 63);
-        floorout[lin] = shade[floorimage[cell][texel]];
-        ceilout[lin] = shade[ceilimage[cell][texel]];
+        if constexpr (Inside)
+        {
+            auto x1 = static_cast<std::int64_t>(x1f);
+            auto y1 = static_cast<std::int64_t>(y1f);
+            std::int64_t cell = (y1 & ~63) | (x1 >> 6);
+            auto at = static_cast<std::uintptr_t>(y1 * TEXTURE_SIDE + x1);
+            floorout[lin] = shade[*texelat(floorimage[cell], at)];
+            ceilout[lin] = shade[*texelat(ceilimage[cell], at)];
+        }
+        else
+        {
+            std::int32_t cell, texel;
+            if (sample(x1f, y1f, cell, texel))
+            {
+                std::uintptr_t at = celloffset(cell) + static_cast<std::uintptr_t>(texel);
+                floorout[lin] = shade[*texelat(floorimage[cell], at)];
+                ceilout[lin] = shade[*texelat(ceilimage[cell], at)];
+            }
+            else
+            {
+                floorout[lin] = OUTSIDE;
+                ceilout[lin] = OUTSIDE;
+            }
+        }
         x1f += dxf;
         y1f += dyf;
+    }
+}
+
+// The columns a row pair draws, one bit each.
+constexpr int WORDS = COLUMNS / 64;
+static_assert(WORDS * 64 == COLUMNS);
+using ColumnSet = std::uint64_t[WORDS];
+
+// First column at or after `from` whose bit is `value`, or COLUMNS.
+int nextcolumn(const ColumnSet& set, int from, bool value)
+{
+    int w = from >> 6;
+    if (w >= WORDS)
+    {
+        return COLUMNS;
+    }
+    std::uint64_t bits = (value ? set[w] : ~set[w]) & (~0ull << (from & 63));
+    while (bits == 0)
+    {
+        if (++w == WORDS)
+        {
+            return COLUMNS;
+        }
+        bits = value ? set[w] : ~set[w];
+    }
+    return w * 64 + std::countr_zero(bits);
+}
+
+// One row pair: the runs of columns in `draw`, the float sums walked over the
+// columns between them.
+template <bool Inside>
+void row(float x1f, float y1f, float dxf, float dyf, const ColumnSet& draw, bool all,
+         const std::uint8_t* shade, std::uint8_t* floorout, std::uint8_t* ceilout)
+{
+    if (all)
+    {
+        samples<Inside>(x1f, y1f, dxf, dyf, 0, COLUMNS, shade, floorout, ceilout);
+        return;
+    }
+    int at = 0;
+    int from = nextcolumn(draw, 0, true);
+    while (from < COLUMNS)
+    {
+        int to = nextcolumn(draw, from, false);
+        advance(x1f, y1f, dxf, dyf, from - at);
+        samples<Inside>(x1f, y1f, dxf, dyf, from, to, shade, floorout, ceilout);
+        at = to;
+        from = nextcolumn(draw, to, true);
+    }
+}
+
+// The whole pass. covered: per column, the row pairs next to the horizon that
+// are left out (rows 100 - k .. 99 + k for k = covered[c]); null draws all.
+void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::int16_t* covered)
+{
+    if (!ColorShade)
+    {
+        // No shading table: a plain frame rather than a read through null.
+        for (std::int16_t v = 0; v < 2 * ROWS; v++)
+        {
+            for (std::int16_t u = 0; u < COLUMNS; u++)
+            {
+                v_PutPoint(u, v, 0);
+            }
+        }
+        return;
+    }
+    // Columns by the first row pair they draw (pair k + 1 for covered k),
+    // chained through `next`, so that each pair's set is the last one's plus
+    // one chain.
+    std::int16_t first[ROWS + 1];
+    std::int16_t next[COLUMNS];
+    ColumnSet draw = {};
+    int drawn = covered ? 0 : COLUMNS;
+    if (covered)
+    {
+        for (std::int16_t& f : first)
+        {
+            f = -1;
+        }
+        for (int c = 0; c < COLUMNS; c++)
+        {
+            int k = covered[c] < 0 ? 0 : covered[c];
+            if (k < ROWS)
+            {
+                next[c] = first[k];
+                first[k] = static_cast<std::int16_t>(c);
+            }
+        }
+    }
+    else
+    {
+        for (std::uint64_t& w : draw)
+        {
+            w = ~0ull;
+        }
+    }
+    std::int16_t angl, angr;
+    re_txmap_edgeangles(angle, angl, angr);
+    auto radl = static_cast<double>(static_cast<long double>(angl) * PI_TO_RADIANS / 3840.0L);
+    auto radr = static_cast<double>(static_cast<long double>(angr) * PI_TO_RADIANS / 3840.0L);
+    // The edge rays are the same for every row; only the depth changes.
+    long double cl = std::cos(radl), sl = std::sin(radl);
+    long double cr = std::cos(radr), sr = std::sin(radr);
+    // Depth of the edge rays at row 1 (32 units below eye height seen 1
+    // pixel below the horizon), with the cosine of the exact arctangent.
+    long double depth1 =
+        static_cast<long double>(DEPTH) / std::cos(std::atan(static_cast<double>(HALF_FOV_TAN)));
+    long double px = x, py = y;
+    cellimages();
+    for (std::int16_t i = 1; i <= ROWS; i++)
+    {
+        if (covered)
+        {
+            for (int c = first[i - 1]; c >= 0; c = next[c])
+            {
+                draw[c >> 6] |= 1ull << (c & 63);
+                drawn++;
+            }
+        }
+        if (drawn == 0)
+        {
+            continue;
+        }
+        std::int16_t light = r_LightFactorCompose(i);
+        const std::uint8_t* shade = ColorShade + light * 256;
+        auto dist = static_cast<double>(depth1 / i);
+        auto x1f = static_cast<float>(px + cl * dist);
+        auto y1f = static_cast<float>(py + sl * dist);
+        auto x2f = static_cast<float>(px + cr * dist);
+        auto y2f = static_cast<float>(py + sr * dist);
+        auto dxf = static_cast<float>((static_cast<long double>(x2f) - x1f) / WIDTH);
+        auto dyf = static_cast<float>((static_cast<long double>(y2f) - y1f) / WIDTH);
+        std::uint8_t* floorout = Address + (99 + i) * COLUMNS;
+        std::uint8_t* ceilout = Address + (100 - i) * COLUMNS;
+        // The running sums are monotonic and drift by well under a unit over
+        // a row, so a row whose end points lie a unit inside the grid has all
+        // its samples inside.
+        const double xe = x1f + (COLUMNS - 1) * static_cast<double>(dxf);
+        const double ye = y1f + (COLUMNS - 1) * static_cast<double>(dyf);
+        if (x1f >= 1.0f && xe >= 1.0 && x1f < 4095.0f && xe < 4095.0 && y1f >= 1.0f &&
+            ye >= 1.0 && y1f < 4095.0f && ye < 4095.0)
+        {
+            row<true>(x1f, y1f, dxf, dyf, draw, drawn == COLUMNS, shade, floorout, ceilout);
+        }
+        else
+        {
+            row<false>(x1f, y1f, dxf, dyf, draw, drawn == COLUMNS, shade, floorout, ceilout);
+        }
     }
 }
 } // namespace
@@ -112,70 +364,11 @@ void re_txmap_edgeangles(std::int16_t angle, std::int16_t& angl, std::int16_t& a
 
 void re_txmap_floortest(std::int16_t x, std::int16_t y, std::int16_t angle)
 {
-    if (!ColorShade)
-    {
-        // No shading table: a plain frame rather than a read through null.
-        for (std::int16_t v = 0; v < 2 * ROWS; v++)
-        {
-            for (std::int16_t u = 0; u < COLUMNS; u++)
-            {
-                v_PutPoint(u, v, 0);
-            }
-        }
-        return;
-    }
-    std::int16_t angl, angr;
-    re_txmap_edgeangles(angle, angl, angr);
-    auto radl = static_cast<double>(static_cast<long double>(angl) * PI_TO_RADIANS / 3840.0L);
-    auto radr = static_cast<double>(static_cast<long double>(angr) * PI_TO_RADIANS / 3840.0L);
-    // The edge rays are the same for every row; only the depth changes.
-    long double cl = std::cos(radl), sl = std::sin(radl);
-    long double cr = std::cos(radr), sr = std::sin(radr);
-    // Depth of the edge rays at row 1 (32 units below eye height seen 1
-    // pixel below the horizon), with the cosine of the exact arctangent.
-    long double depth1 =
-        static_cast<long double>(DEPTH) / std::cos(std::atan(static_cast<double>(HALF_FOV_TAN)));
-    long double px = x, py = y;
-    cellimages();
-    for (std::int16_t i = 1; i <= ROWS; i++)
-    {
-        std::int16_t light = r_LightFactorCompose(i);
-        const std::uint8_t* shade = ColorShade + light * 256;
-        auto dist = static_cast<double>(depth1 / i);
-        auto x1f = static_cast<float>(px + cl * dist);
-        auto y1f = static_cast<float>(py + sl * dist);
-        auto x2f = static_cast<float>(px + cr * dist);
-        auto y2f = static_cast<float>(py + sr * dist);
-        auto dxf = static_cast<float>((static_cast<long double>(x2f) - x1f) / WIDTH);
-        auto dyf = static_cast<float>((static_cast<long double>(y2f) - y1f) / WIDTH);
-        std::uint8_t* floorout = Address + (99 + i) * COLUMNS;
-        std::uint8_t* ceilout = Address + (100 - i) * COLUMNS;
-        // The running sums are monotonic and drift by well under a unit over
-        // a row, so a row whose end points lie a unit inside the grid has all
-        // its samples inside.
-        const double xe = x1f + (COLUMNS - 1) * static_cast<double>(dxf);
-        const double ye = y1f + (COLUMNS - 1) * static_cast<double>(dyf);
-        if (x1f >= 1.0f && xe >= 1.0 && x1f < 4095.0f && xe < 4095.0 && y1f >= 1.0f &&
-            ye >= 1.0 && y1f < 4095.0f && ye < 4095.0)
-        {
-            fastrow(x1f, y1f, dxf, dyf, shade, floorout, ceilout);
-            continue;
-        }
-        for (int lin = 0; lin < COLUMNS; lin++)
-        {
-            std::int32_t cell, texel;
-            if (sample(x1f, y1f, cell, texel))
-            {
-                floorout[lin] = shade[floorimage[cell][texel]];
-                ceilout[lin] = shade[ceilimage[cell][texel]];
-            }
-            else
-            {
-                floorout[lin] = OUTSIDE;
-                ceilout[lin] = OUTSIDE;
-            }
-            x1f += dxf;
-            y1f += dyf;
-        }
-    }
+    floorpass(x, y, angle, nullptr);
+}
+
+void re_txmap_floorcovered(std::int16_t x, std::int16_t y, std::int16_t angle,
+                           const std::int16_t* covered)
+{
+    floorpass(x, y, angle, covered);
 }

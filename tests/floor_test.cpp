@@ -235,3 +235,38 @@ TEST_F(Floor, NoShadingTableGivesAPlainFrame)
         ASSERT_EQ(frame[i], 0) << i;
     }
 }
+
+TEST_F(Floor, EveryChangeBetweenFramesShowsInTheNext)
+{
+    // The cell images are kept from frame to frame; each of these changes
+    // must still reach the very next frame.
+    const int c = cell(33, 32); // holds the sample of pixel (0, 199), texel (51, 17)
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 199), PLAIN);
+    floorCells[c] = COLUMN_SLOT; // a table entry changed in place
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 199), 17);
+    std::array<std::uint8_t, TEXTURE_BYTES> other;
+    other.fill(77);
+    Texture[COLUMN_SLOT] = other.data(); // a slot given another image
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 199), 77);
+    Texture[COLUMN_SLOT] = nullptr; // a slot emptied: the stand-in
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 199), m_TextureImage(-1)[51 * 64 + 17]);
+    Texture[COLUMN_SLOT] = columns.data();
+    std::array<std::int16_t, GRIDCELLS> moved = floorCells; // another table, same cells
+    CellTable = moved.data();
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 199), 17);
+    moved[c] = ROW_SLOT;
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 199), 64 + 51);
+    CellTable = nullptr; // no table: slot 0
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 199), 17);
+    ceilCells[c] = ROW_SLOT; // the ceiling's table likewise
+    re_txmap_floortest(2048, 2048, 0);
+    EXPECT_EQ(px(0, 0), 64 + 51);
+    CellTable = floorCells.data();
+}

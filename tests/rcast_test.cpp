@@ -471,6 +471,49 @@ TEST_F(Render, RunsSpreadTheTextureRowsEvenly)
     EXPECT_EQ(px(2, 127), 16 + 63);
 }
 
+TEST_F(Render, EveryHeightShowsTheAccumulatorsRows)
+{
+    // Every half height a wall can have and far beyond, from tops above,
+    // on and below the screen's top: run row k shows texture row 32k / tam,
+    // solid and see-through alike (KEYTEX has holes on every even row).
+    for (int tam = 1; tam <= 1400; tam += tam < 300 ? 1 : 37)
+    {
+        for (int v : {0, 3, -tam + 7, -tam, 100 - tam, 150})
+        {
+            for (bool see : {false, true})
+            {
+                frame.fill(0xEE);
+                int slot = see ? KEYTEX : ROWTEX;
+                auto args = [&](auto wall)
+                {
+                    wall(11, static_cast<std::int16_t>(v), static_cast<std::int16_t>(tam),
+                         static_cast<std::int16_t>(slot), 4, 3);
+                };
+                see ? args(r_TWall) : args(r_NWall);
+                for (int row = 0; row < 200; row++)
+                {
+                    int k = row - v;
+                    int want = 0xEE;
+                    if (k >= 0 && k < 2 * tam)
+                    {
+                        int t = texel(slot, 32 * k / tam, 4);
+                        want = see && t == 15 ? 0xEE : shaded(3, t);
+                    }
+                    ASSERT_EQ(px(11, row), want)
+                        << "tam " << tam << " v " << v << " row " << row << " see " << see;
+                }
+            }
+        }
+    }
+    // The largest: 65534 rows from 32000 above the screen.
+    frame.fill(0xEE);
+    r_NWall(3, -32000, 32767, ROWTEX, 0, 0);
+    for (int row = 0; row < 200; row++)
+    {
+        ASSERT_EQ(px(3, row), 16 + 64 * (row + 32000) / 65534) << row;
+    }
+}
+
 TEST_F(Render, RunsThatShowNothing)
 {
     r_NWall(5, 10, 0, ROWTEX, 0, 0);
