@@ -42,15 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first-person task reduces the angle to 0..7679 before every frame.
     std::int32_t a = rawangle % 7680;
     std::int16_t angle = static_cast<std::int16_t>(a < 0 ? a + 7680 : a);
-    if (adj_drawceilfloor)
+    // Both ways of drawing the frame: the one-call frame of the first-person
+    // task (floor left out under solid walls), and the two passes one after
+    // the other, as the passes stand on their own.
+    if (adj_drawceilfloor && (flags & 8))
     {
-        re_txmap_floortest(x, y, angle);
+        r_DrawFrame(x, y, angle);
     }
     else
     {
-        v_ClearScreen();
+        if (adj_drawceilfloor)
+        {
+            re_txmap_floortest(x, y, angle);
+        }
+        else
+        {
+            v_ClearScreen();
+        }
+        r_rcast(x, y, angle);
     }
-    r_rcast(x, y, angle);
     v_FlushScreenBuffer();
     r_SpriteRender(x, y, rawangle);
     return 0;
