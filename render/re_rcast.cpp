@@ -31,7 +31,6 @@ constexpr std::int16_t FULL_TURN = 7680;
 constexpr int W = 320;
 constexpr int H = 200;
 constexpr int GRID = 64;
-constexpr int CELL = 64;
 constexpr int HORIZON = 100;
 constexpr double WALL_SCALE = 8192.0; // half wall height 32 times projection distance 256
 constexpr double TAM_LIMIT = 640.0;   // slices this tall or taller are not recorded
