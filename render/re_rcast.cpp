@@ -5,6 +5,7 @@
 
 #include "render/re_rcast.h"
 
+#include "app/gl_angle.h"
 #include "app/gl_var.h"
 #include "assets/mi_files.h"
 #include "mapview/db_map.h"
@@ -26,7 +27,6 @@ constexpr double PI = 3.141592653;
 constexpr float HALF_TURN = 3840.0f;
 constexpr double TAN_ZERO = 1e-7;    // stands in for tan 0 and tan 180
 constexpr float TAN_INFINITE = 1e7f; // stands in for tan 90 and tan 270
-constexpr std::int16_t FULL_TURN = 7680;
 
 constexpr int W = 320;
 constexpr int H = 200;
@@ -462,11 +462,11 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
         std::int32_t a = angleini + pre;
         while (a < 0)
         {
-            a += FULL_TURN;
+            a += ANGLE_360;
         }
-        while (a >= FULL_TURN)
+        while (a >= ANGLE_360)
         {
-            a -= FULL_TURN;
+            a -= ANGLE_360;
         }
         std::int16_t angle = static_cast<std::int16_t>(a);
         double tan = r_tan(angle);

@@ -4,6 +4,7 @@
 
 #include "render/re_txmap.h"
 
+#include "app/gl_angle.h"
 #include "app/gl_var.h"
 #include "assets/mi_files.h"
 #include "render/re_light.h"
@@ -22,7 +23,6 @@ constexpr double PI_TO_UNITS = 3.1415925;     // this pass's pi for radians -> a
 constexpr double PI_TO_RADIANS = 3.141592653; // and for angle units -> radians
 constexpr float DEPTH = 8192.0f;              // 32 units below eye height times 256
 constexpr float WIDTH = 320.0f;
-constexpr std::int32_t FULL_TURN = 7680;
 
 constexpr int GRID = 64;
 constexpr int ROWS = 100;
@@ -347,14 +347,14 @@ void re_txmap_edgeangles(std::int16_t angle, std::int16_t& angl, std::int16_t& a
     auto angu = static_cast<std::int32_t>(std::atan(static_cast<double>(HALF_FOV_TAN)) * HALF_TURN /
                                           PI_TO_UNITS);
     std::int32_t l = angle + angu;
-    while (l >= FULL_TURN)
+    while (l >= ANGLE_360)
     {
-        l -= FULL_TURN;
+        l -= ANGLE_360;
     }
     std::int32_t r = angle - angu;
     while (r < 0)
     {
-        r += FULL_TURN;
+        r += ANGLE_360;
     }
     // l can stay below 0 for a negative angle (only the upper end is
     // reduced); 16 bits hold it, as they hold r.
