@@ -66,8 +66,8 @@ extern std::int16_t SpriteActN;
 extern std::int16_t SpriteMaxN;
 
 // --- display
-extern std::int16_t ColorZero;  // key colour of see-through walls and sprites
-extern std::uint8_t* Address;   // the drawing surface: display memory or the frame buffer
+extern std::int16_t ColorZero; // key colour of see-through walls and sprites
+extern std::uint8_t* Address;  // the drawing surface: display memory or the frame buffer
 
 // --- sector viewer working values
 extern std::int32_t Posx, Posy, Posz, castx, casty;

@@ -204,8 +204,8 @@ void m_Interface()
 void m_Exit(int status)
 {
     v_SetMode(VMODE_TEXT);
-    std::int16_t** tables[] = {&MapTableU, &MapTableD, &MapTableL, &MapTableR, &CellTable,
-                               &FloorTable};
+    std::int16_t** tables[] = {&MapTableU, &MapTableD, &MapTableL,
+                               &MapTableR, &CellTable, &FloorTable};
     for (std::int16_t** t : tables)
     {
         if (*t)

@@ -58,7 +58,8 @@ const OptionDoc options[] = {
      "change into DIR first; the world's files are read from the working directory"},
     {"--task", "N", Opt::task,
      "first task: 1 first-person view (default), 2 map view, 3 sprite reset, 4 sector viewer"},
-    {"--fullscreen", nullptr, Opt::fullscreen, "start the window in fullscreen (Alt+Enter toggles)"},
+    {"--fullscreen", nullptr, Opt::fullscreen,
+     "start the window in fullscreen (Alt+Enter toggles)"},
     {"--scale", "N", Opt::scale, "window size: N times 320x240 (default: as large as fits)"},
 };
 
@@ -85,9 +86,10 @@ int usage(const char* what, const char* arg)
 
 std::string pf_HelpText()
 {
-    std::string t = "Usage: tilecast [OPTION]...\n"
-                    "A first-person walk through a 64x64 tile world, its map from above, and a\n"
-                    "viewer for sector maps. Reads its world from the working directory.\n\nOptions:\n";
+    std::string t =
+        "Usage: tilecast [OPTION]...\n"
+        "A first-person walk through a 64x64 tile world, its map from above, and a\n"
+        "viewer for sector maps. Reads its world from the working directory.\n\nOptions:\n";
     for (const OptionDoc& o : options)
     {
         std::string head = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : "");

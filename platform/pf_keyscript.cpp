@@ -12,20 +12,38 @@ namespace
 struct NamedKey
 {
     const char* name;
-    int code;     // character code, or scan code when extended
+    int code; // character code, or scan code when extended
     bool extended;
 };
 
 const NamedKey namedkeys[] = {
-    {"esc", 27, false},          {"enter", 13, false},         {"backspace", 8, false},
-    {"tab", 9, false},           {"space", ' ', false},        {"lbrace", '{', false},
-    {"rbrace", '}', false},      {"up", PF_SC_UP, true},       {"down", PF_SC_DOWN, true},
-    {"left", PF_SC_LEFT, true},  {"right", PF_SC_RIGHT, true}, {"home", PF_SC_HOME, true},
-    {"end", PF_SC_END, true},    {"pgup", PF_SC_PGUP, true},   {"pgdn", PF_SC_PGDN, true},
-    {"ins", PF_SC_INS, true},    {"del", PF_SC_DEL, true},     {"f1", 59, true},
-    {"f2", 60, true},            {"f3", 61, true},             {"f4", 62, true},
-    {"f5", 63, true},            {"f6", 64, true},             {"f7", 65, true},
-    {"f8", 66, true},            {"f9", 67, true},             {"f10", 68, true},
+    {"esc", 27, false},
+    {"enter", 13, false},
+    {"backspace", 8, false},
+    {"tab", 9, false},
+    {"space", ' ', false},
+    {"lbrace", '{', false},
+    {"rbrace", '}', false},
+    {"up", PF_SC_UP, true},
+    {"down", PF_SC_DOWN, true},
+    {"left", PF_SC_LEFT, true},
+    {"right", PF_SC_RIGHT, true},
+    {"home", PF_SC_HOME, true},
+    {"end", PF_SC_END, true},
+    {"pgup", PF_SC_PGUP, true},
+    {"pgdn", PF_SC_PGDN, true},
+    {"ins", PF_SC_INS, true},
+    {"del", PF_SC_DEL, true},
+    {"f1", 59, true},
+    {"f2", 60, true},
+    {"f3", 61, true},
+    {"f4", 62, true},
+    {"f5", 63, true},
+    {"f6", 64, true},
+    {"f7", 65, true},
+    {"f8", 66, true},
+    {"f9", 67, true},
+    {"f10", 68, true},
 };
 
 constexpr long maxrepeat = 100000;

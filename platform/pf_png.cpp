@@ -33,9 +33,7 @@ void onerror(png_structp png, png_const_charp msg)
     png_longjmp(png, 1);
 }
 
-void onwarning(png_structp, png_const_charp)
-{
-}
+void onwarning(png_structp, png_const_charp) {}
 } // namespace
 
 bool pf_WritePng8(const std::string& path, const std::uint8_t* pixels, int w, int h,

@@ -121,10 +121,8 @@ bool loadsdl(std::string& error)
                  bind(lib, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&
                  bind(lib, "SDL_GetError", sdl.GetError) &&
                  bind(lib, "SDL_GetRendererOutputSize", sdl.GetRendererOutputSize) &&
-                 bind(lib, "SDL_HideWindow", sdl.HideWindow) &&
-                 bind(lib, "SDL_Init", sdl.Init) &&
-                 bind(lib, "SDL_PollEvent", sdl.PollEvent) &&
-                 bind(lib, "SDL_Quit", sdl.Quit) &&
+                 bind(lib, "SDL_HideWindow", sdl.HideWindow) && bind(lib, "SDL_Init", sdl.Init) &&
+                 bind(lib, "SDL_PollEvent", sdl.PollEvent) && bind(lib, "SDL_Quit", sdl.Quit) &&
                  bind(lib, "SDL_RenderClear", sdl.RenderClear) &&
                  bind(lib, "SDL_RenderCopy", sdl.RenderCopy) &&
                  bind(lib, "SDL_RenderPresent", sdl.RenderPresent) &&
@@ -501,7 +499,7 @@ void lookup(const std::uint8_t* pixels, const std::uint32_t* lut, std::uint32_t*
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] void lookupavx2(const std::uint8_t* pixels, const std::uint32_t* lut,
-                                         std::uint32_t* out)
+                                        std::uint32_t* out)
 {
     static_assert(PF_SCREENSIZE % 16 == 0);
     for (int i = 0; i < PF_SCREENSIZE; i += 16)

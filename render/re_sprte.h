@@ -6,7 +6,7 @@
 
 struct str_Sprite
 {
-    std::int16_t x;       // world position
+    std::int16_t x; // world position
     std::int16_t y;
     std::int16_t texture; // slot of Texture
 };

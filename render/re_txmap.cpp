@@ -106,7 +106,8 @@ void cellimages()
     {
         return;
     }
-    auto image = [&](const std::int16_t* table, int cell) {
+    auto image = [&](const std::int16_t* table, int cell)
+    {
         std::int16_t v = table ? table[cell] : 0;
         return v >= 0 && v < TEXTURE_SLOTS ? slot[v] : stand;
     };
@@ -329,8 +330,8 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
         // its samples inside.
         const double xe = x1f + (COLUMNS - 1) * static_cast<double>(dxf);
         const double ye = y1f + (COLUMNS - 1) * static_cast<double>(dyf);
-        if (x1f >= 1.0f && xe >= 1.0 && x1f < 4095.0f && xe < 4095.0 && y1f >= 1.0f &&
-            ye >= 1.0 && y1f < 4095.0f && ye < 4095.0)
+        if (x1f >= 1.0f && xe >= 1.0 && x1f < 4095.0f && xe < 4095.0 && y1f >= 1.0f && ye >= 1.0 &&
+            y1f < 4095.0f && ye < 4095.0)
         {
             row<true>(x1f, y1f, dxf, dyf, draw, drawn == COLUMNS, shade, floorout, ceilout);
         }

@@ -80,8 +80,8 @@ struct Quarvel
 
     std::string bytes() const
     {
-        std::string s = le32(7) + le32(512) + le32(512) + le32(0) + le16(0) + le16(cursect) +
-                        le16(numsectors);
+        std::string s =
+            le32(7) + le32(512) + le32(512) + le32(0) + le16(0) + le16(cursect) + le16(numsectors);
         for (int k = 0; k < 1 && numsectors > 0; k++)
         {
             std::string sec = le16(wallptr) + le16(wallnum) + le32(-8192) + le32(8192);
@@ -103,15 +103,15 @@ struct Quarvel
 
 struct Case
 {
-    std::string name;   // test name
-    std::string file;   // the file spoiled
+    std::string name; // test name
+    std::string file; // the file spoiled
     std::function<void(const fs::path&)> spoil;
-    int task;            // --task
-    int status;          // expected exit status
+    int task;                         // --task
+    int status;                       // expected exit status
     std::vector<std::string> stdouts; // standard output holds these in this order...
-    std::string ending;   // ...and ends with this
+    std::string ending;               // ...and ends with this
     std::string stderrre; // one line of standard error must match; "" = standard error is empty
-    bool needsuser;      // only meaningful when not running as root
+    bool needsuser;       // only meaningful when not running as root
 };
 
 // Standard output of a normal run: the slice lists' message first, the
@@ -144,26 +144,32 @@ std::vector<Case> cases()
     std::vector<Case> out;
     auto add = [&](const std::string& file, const std::string& what,
                    std::function<void(const fs::path&)> spoil, int task, int status,
-                   const Outcome& so, std::string se, bool user = false) {
+                   const Outcome& so, std::string se, bool user = false)
+    {
         out.push_back({testname(file + "_" + what), file, std::move(spoil), task, status,
                        so.stdouts, so.ending, std::move(se), user});
     };
     auto missing = [](const fs::path& p) { fs::remove(p); };
     auto empty = [](const fs::path& p) { put(p, ""); };
-    auto folder = [](const fs::path& p) {
+    auto folder = [](const fs::path& p)
+    {
         fs::remove(p);
         fs::create_directory(p);
     };
     auto noperm = [](const fs::path& p) { fs::permissions(p, fs::perms::none); };
-    auto keep = [](long n) {
-        return [n](const fs::path& p) {
+    auto keep = [](long n)
+    {
+        return [n](const fs::path& p)
+        {
             std::string s = slurp(p);
             put(p, s.substr(0, n < 0 ? s.size() / 2 : static_cast<std::size_t>(n)));
         };
     };
     auto text = [](std::string t) { return [t](const fs::path& p) { put(p, t); }; };
-    auto patch = [](std::size_t at, std::string bytes) {
-        return [at, bytes](const fs::path& p) {
+    auto patch = [](std::size_t at, std::string bytes)
+    {
+        return [at, bytes](const fs::path& p)
+        {
             std::string s = slurp(p);
             s.replace(at, bytes.size(), bytes);
             put(p, s);
@@ -174,10 +180,12 @@ std::vector<Case> cases()
     {
         std::string f = g;
         std::string lead = "tilecast: " + f + ": ";
-        add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
+        add(f, "missing", missing, 1, 0, normalend,
+            lead + "cannot open: No such file or directory");
         add(f, "empty", empty, 1, 0, normalend, lead + "header is not two integers.*");
         add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
-        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
+        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
+            true);
         add(f, "truncated", keep(-1), 1, 0, normalend, lead + "only [0-9]+ of 4096 values");
         add(f, "header_only", text("64 64\n"), 1, 0, normalend, lead + "only 0 of 4096 values");
         add(f, "too_wide", text("65 10\n1 2 3\n"), 1, 0, normalend,
@@ -186,7 +194,8 @@ std::vector<Case> cases()
             normalend, lead + "grid of [0-9]+ x -[0-9]+ is larger than 64 x 64");
         add(f, "value_range", text("3 1\n99999 -40000 7\n"), 1, 0, normalend,
             lead + "value 1 of 3 is outside -32768\\.\\.32767");
-        add(f, "any_values", text("4 2\n32767 -32768 64 -64\n11 -11 1000 -1\n"), 1, 0, normalend, "");
+        add(f, "any_values", text("4 2\n32767 -32768 64 -64\n11 -11 1000 -1\n"), 1, 0, normalend,
+            "");
         add(f, "not_a_number", text("2 2\n1 x 3 4\n"), 1, 0, normalend,
             lead + "value 2 of 4 is not a number");
         add(f, "wrong_header", text("wall map\n1 2 3\n"), 1, 0, normalend,
@@ -198,11 +207,14 @@ std::vector<Case> cases()
     {
         std::string f = t;
         std::string lead = "tilecast: " + f + ": ";
-        add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
+        add(f, "missing", missing, 1, 0, normalend,
+            lead + "cannot open: No such file or directory");
         add(f, "empty", empty, 1, 0, normalend, lead + "shorter than the 128-byte PCX header");
         add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
-        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
-        add(f, "header_cut", keep(100), 1, 0, normalend, lead + "shorter than the 128-byte PCX header");
+        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
+            true);
+        add(f, "header_cut", keep(100), 1, 0, normalend,
+            lead + "shorter than the 128-byte PCX header");
         add(f, "truncated", keep(600), 1, 0, normalend,
             lead + "image data ends after [0-9]+ of 4096 texels");
         add(f, "wrong_header", patch(0, std::string(1, '\0')), 1, 0, normalend,
@@ -215,10 +227,12 @@ std::vector<Case> cases()
     {
         std::string f = "pal.pcx";
         std::string lead = "tilecast: " + f + ": ";
-        add(f, "missing", missing, 1, 0, normalend, lead + "cannot open: No such file or directory");
+        add(f, "missing", missing, 1, 0, normalend,
+            lead + "cannot open: No such file or directory");
         add(f, "empty", empty, 1, 0, normalend, lead + "shorter than 768 bytes");
         add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
-        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied", true);
+        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
+            true);
         add(f, "truncated", keep(500), 1, 0, normalend, lead + "shorter than 768 bytes");
         // The palette reader does not look at the header: nothing to say.
         add(f, "wrong_header", patch(0, std::string(4, '\0')), 1, 0, normalend, "");
@@ -278,8 +292,10 @@ std::vector<Case> cases()
         q.wallnum = 30000;
         add(f, "wallnum_huge", map(q), 4, 0, sectorend, "");
         // The version is read and not tested.
-        add(f, "wrong_version", [](const fs::path& p) { put(p, "\x63" + Quarvel{}.bytes().substr(1)); },
-            4, 0, sectorend, "");
+        add(
+            f, "wrong_version",
+            [](const fs::path& p) { put(p, "\x63" + Quarvel{}.bytes().substr(1)); }, 4, 0,
+            sectorend, "");
     }
     return out;
 }
@@ -373,7 +389,8 @@ TEST_P(BadInput, EndsAsSpecified)
     {
         EXPECT_TRUE(out.size() >= c.ending.size() &&
                     out.compare(out.size() - c.ending.size(), c.ending.size(), c.ending) == 0)
-            << "stdout does not end with '" << c.ending << "':\n" << out;
+            << "stdout does not end with '" << c.ending << "':\n"
+            << out;
     }
     else
     {
@@ -387,7 +404,8 @@ TEST_P(BadInput, EndsAsSpecified)
     while (std::getline(lines, line))
     {
         EXPECT_EQ(line.rfind("tilecast: " + c.file + ": ", 0), 0u) << "stderr:\n" << err;
-        matched = matched || (!c.stderrre.empty() && std::regex_match(line, std::regex(c.stderrre)));
+        matched =
+            matched || (!c.stderrre.empty() && std::regex_match(line, std::regex(c.stderrre)));
     }
     if (c.stderrre.empty())
     {
@@ -400,6 +418,5 @@ TEST_P(BadInput, EndsAsSpecified)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::Range<std::size_t>(0, allcases().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             return allcases()[info.param].name;
-                         });
+                         [](const ::testing::TestParamInfo<std::size_t>& info)
+                         { return allcases()[info.param].name; });

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,8 +36,11 @@ Outcome tilecast(const std::string& args, const fs::path& dir = TC_DATA_DIR)
 {
     fs::path tmp = fs::temp_directory_path() / ("tilecast_cli_" + std::to_string(::getpid()));
     fs::create_directories(tmp);
-    std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" TC_BINARY_DIR "/tilecast' " + args +
-                      " >'" + (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
+    std::string cmd =
+        "cd '" + dir.string() +
+        "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" TC_BINARY_DIR
+        "/tilecast' " +
+        args + " >'" + (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
     int raw = std::system(cmd.c_str());
     Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(tmp / "out"), slurp(tmp / "err")};
     fs::remove_all(tmp);

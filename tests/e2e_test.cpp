@@ -175,11 +175,16 @@ TEST_F(EndToEnd, FirstFrameIsTheStartAndAllOffIsBlack)
         }
     }
     // The palette on screen is the world's, not the VGA default.
-    EXPECT_NE(std::memcmp(frames[0].dac.data(), [] {
-                  static std::uint8_t d[768];
-                  pf_DefaultDac(d);
-                  return d;
-              }(), 768), 0);
+    EXPECT_NE(std::memcmp(
+                  frames[0].dac.data(),
+                  []
+                  {
+                      static std::uint8_t d[768];
+                      pf_DefaultDac(d);
+                      return d;
+                  }(),
+                  768),
+              0);
 }
 
 TEST_F(EndToEnd, WallExtentsMatchAnIndependentGridMarch)
@@ -284,12 +289,14 @@ TEST_F(EndToEnd, SpriteTaskPlacesTheSpritesAndNearerOnesCoverFartherOnes)
     adj_drawwall = 0;
     adj_drawceilfloor = 0;
     adj_drawsprite = 0;
-    auto withlist = [&](std::initializer_list<int> order) {
+    auto withlist = [&](std::initializer_list<int> order)
+    {
         SpriteActN = 0;
         double c = r_cos(a), s = r_sin(a);
         for (int k : order)
         {
-            float dx = static_cast<float>(Sprite[k].x - x), dy = static_cast<float>(Sprite[k].y - y);
+            float dx = static_cast<float>(Sprite[k].x - x),
+                  dy = static_cast<float>(Sprite[k].y - y);
             SSlice[SpriteActN].x = static_cast<float>(dx * s - dy * c);
             SSlice[SpriteActN].y = static_cast<float>(dx * c + dy * s);
             SSlice[SpriteActN].txm = Sprite[k].texture;
@@ -299,7 +306,9 @@ TEST_F(EndToEnd, SpriteTaskPlacesTheSpritesAndNearerOnesCoverFartherOnes)
     };
     Picture right = withlist({0, 1}); // (96,160) is farther from x ~ 400
     Picture wrong = withlist({1, 0});
-    ASSERT_NE(std::memcmp(right.data(), wrong.data(), 64000), 0) << "the sprites must overlap at " << x << "," << y << " " << SSlice[0].x << "/" << SSlice[0].y << " " << SSlice[1].x << "/" << SSlice[1].y;
+    ASSERT_NE(std::memcmp(right.data(), wrong.data(), 64000), 0)
+        << "the sprites must overlap at " << x << "," << y << " " << SSlice[0].x << "/"
+        << SSlice[0].y << " " << SSlice[1].x << "/" << SSlice[1].y;
     int diff = 0, diffwrong = 0;
     for (int i = 0; i < 64000; i++)
     {
@@ -317,7 +326,8 @@ TEST_F(EndToEnd, LightKeysDarkenEveryPassByWholeLevels)
     play("{left*4}L{right*9}LL");
     const auto& f = pf_headless_Frames();
     ASSERT_EQ(f.size(), 17u);
-    auto darker = [&](const pf_Frame& before, const pf_Frame& after) {
+    auto darker = [&](const pf_Frame& before, const pf_Frame& after)
+    {
         int bad = 0;
         for (int r = 0; r < 200; r++)
         {

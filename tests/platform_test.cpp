@@ -190,7 +190,8 @@ TEST(Png, ExclusiveWriteNeverOverwrites)
 
 TEST(Args, OptionsAndUsageErrors)
 {
-    auto parse = [](std::vector<const char*> a, pf_Options& o) {
+    auto parse = [](std::vector<const char*> a, pf_Options& o)
+    {
         a.insert(a.begin(), "tilecast");
         return pf_ParseArgs(static_cast<int>(a.size()), const_cast<char**>(a.data()), o);
     };
@@ -208,8 +209,8 @@ TEST(Args, OptionsAndUsageErrors)
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.fullscreen);
     const std::vector<std::vector<const char*>> bad = {
-        {"--nosuch"}, {"--keys"}, {"--task", "x"}, {"--scale", "0"}, {"--scale", "17"},
-        {"--headless=1"}, {"stray"}};
+        {"--nosuch"},      {"--keys"},       {"--task", "x"}, {"--scale", "0"},
+        {"--scale", "17"}, {"--headless=1"}, {"stray"}};
     for (const auto& b : bad)
     {
         pf_Options o2;

@@ -37,8 +37,8 @@ inline void tc_DefaultSettings()
 
 inline void tc_UnloadWorld()
 {
-    std::int16_t** tables[] = {&MapTableU, &MapTableD, &MapTableL, &MapTableR, &CellTable,
-                               &FloorTable};
+    std::int16_t** tables[] = {&MapTableU, &MapTableD, &MapTableL,
+                               &MapTableR, &CellTable, &FloorTable};
     for (std::int16_t** t : tables)
     {
         if (*t)

@@ -16,8 +16,7 @@ namespace
 using Pixels = std::set<std::pair<int, int>>;
 
 // Runs `draw` on a cleared frame buffer and returns every pixel it set.
-template <typename F>
-Pixels drawn(F draw, int color = 9)
+template <typename F> Pixels drawn(F draw, int color = 9)
 {
     v_InitScreenBuffer();
     draw(color);
@@ -153,7 +152,11 @@ TEST_F(Video, Lines)
         {0, 0, 10, 1, join(run(0, 0, 4, 0), run(5, 1, 10, 1))},
         {0, 0, 1, 10, join(run(0, 1, 0, 5), run(1, 6, 1, 10))},
         {5, 5, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
-        {0, 10, 4, 0, {{0, 9}, {0, 8}, {1, 7}, {1, 6}, {2, 5}, {2, 4}, {3, 3}, {3, 2}, {4, 1}, {4, 0}}},
+        {0,
+         10,
+         4,
+         0,
+         {{0, 9}, {0, 8}, {1, 7}, {1, 6}, {2, 5}, {2, 4}, {3, 3}, {3, 2}, {4, 1}, {4, 0}}},
         {3, 50, 3, 40, run(3, 40, 3, 50)},
         {-100, 150, 50, 300, {}},
         {270, 300, 420, 150, {}},
@@ -162,11 +165,13 @@ TEST_F(Video, Lines)
     };
     for (const Case& c : cases)
     {
-        Pixels got = drawn([&](int col) {
-            v_Line(static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1),
-                   static_cast<std::int16_t>(c.x2), static_cast<std::int16_t>(c.y2),
-                   static_cast<std::int16_t>(col));
-        });
+        Pixels got = drawn(
+            [&](int col)
+            {
+                v_Line(static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1),
+                       static_cast<std::int16_t>(c.x2), static_cast<std::int16_t>(c.y2),
+                       static_cast<std::int16_t>(col));
+            });
         EXPECT_EQ(got, c.want) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
     }
 }
@@ -207,9 +212,11 @@ TEST_F(Video, HorizontalVerticalAndBoxes)
          run(319, 0, 319, 199)},
         {"LineV off", [](int c) { v_LineV(320, 0, 10, static_cast<std::int16_t>(c)); }, {}},
         {"LineV below", [](int c) { v_LineV(3, 250, 200, static_cast<std::int16_t>(c)); }, {}},
-        {"Rect right", [](int c) { v_Rectangle(330, 10, 400, 20, static_cast<std::int16_t>(c)); },
+        {"Rect right",
+         [](int c) { v_Rectangle(330, 10, 400, 20, static_cast<std::int16_t>(c)); },
          {}},
-        {"Rect above", [](int c) { v_Rectangle(10, -5, 20, -1, static_cast<std::int16_t>(c)); },
+        {"Rect above",
+         [](int c) { v_Rectangle(10, -5, 20, -1, static_cast<std::int16_t>(c)); },
          {}},
         {"Rect corner",
          [](int c) { v_Rectangle(318, 198, 330, 210, static_cast<std::int16_t>(c)); },

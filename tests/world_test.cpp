@@ -32,7 +32,8 @@ const std::string planFile = std::string(TC_SOURCE_DIR) + "/data/world.txt";
 std::vector<unsigned char> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
 }
 
 std::string readText(const std::string& path)
@@ -56,7 +57,8 @@ Table readGrid(const std::string& name)
         std::istringstream row(line);
         for (int c = 0; c < N; ++c)
         {
-            EXPECT_TRUE(row >> t[static_cast<std::size_t>((N - 1 - i) * N + c)]) << name << " line " << i + 2;
+            EXPECT_TRUE(row >> t[static_cast<std::size_t>((N - 1 - i) * N + c)])
+                << name << " line " << i + 2;
         }
         std::string extra;
         EXPECT_FALSE(row >> extra) << name << " line " << i + 2;
@@ -146,20 +148,26 @@ TEST(WorldGrid, TablesAreWhatThePlanSays)
 {
     const World& w = world();
     PlanText p = readPlan();
-    auto kind = [&](int col, int row) -> std::string {
+    auto kind = [&](int col, int row) -> std::string
+    {
         if (col < 0 || col >= N || row < 0 || row >= N)
         {
             return "";
         }
-        return p.legend.at(p.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]).kind;
+        return p.legend.at(p.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)])
+            .kind;
     };
     for (int row = 0; row < N; ++row)
     {
         for (int col = 0; col < N; ++col)
         {
-            const Entry& e = p.legend.at(p.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
-            SCOPED_TRACE("cell (" + std::to_string(col) + ", " + std::to_string(row) + ") '" +
-                         std::string(1, p.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]) + "'");
+            const Entry& e =
+                p.legend.at(p.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
+            SCOPED_TRACE(
+                "cell (" + std::to_string(col) + ", " + std::to_string(row) + ") '" +
+                std::string(1,
+                            p.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]) +
+                "'");
             if (e.kind == "solid")
             {
                 EXPECT_EQ(w.at(w.u, col, row), e.a);
@@ -298,7 +306,7 @@ const char* const pictures[] = {"enemy00", "wall00", "wall10", "wall11", "wall12
 
 class Pictures : public ::testing::Test
 {
-protected:
+  protected:
     static std::string raw;
     static void SetUpTestSuite()
     {
@@ -391,14 +399,16 @@ TEST_F(Pictures, PillowReadsOurIndicesAndPalette)
         GTEST_SKIP() << "Pillow (python3-pil) is not installed";
     }
     std::string script = raw + "/read.py";
-    std::ofstream(script) << "import sys\n"
-                             "from PIL import Image\n"
-                             "d, out = sys.argv[1], sys.argv[2]\n"
-                             "for n in sys.argv[3:]:\n"
-                             "    im = Image.open(d + '/' + n + '.pcx')\n"
-                             "    assert im.format == 'PCX' and im.mode == 'P' and im.size == (64, 64), (n, im.mode)\n"
-                             "    open(out + '/' + n + '.pil', 'wb').write(bytes(im.getdata()))\n"
-                             "    open(out + '/' + n + '.pilpal', 'wb').write(bytes(im.getpalette()[:768]))\n";
+    std::ofstream(script)
+        << "import sys\n"
+           "from PIL import Image\n"
+           "d, out = sys.argv[1], sys.argv[2]\n"
+           "for n in sys.argv[3:]:\n"
+           "    im = Image.open(d + '/' + n + '.pcx')\n"
+           "    assert im.format == 'PCX' and im.mode == 'P' and im.size == (64, 64), (n, "
+           "im.mode)\n"
+           "    open(out + '/' + n + '.pil', 'wb').write(bytes(im.getdata()))\n"
+           "    open(out + '/' + n + '.pilpal', 'wb').write(bytes(im.getpalette()[:768]))\n";
     std::string cmd = "/usr/bin/python3 '" + script + "' '" + dataDir + "' '" + raw + "'";
     for (const char* name : pictures)
     {
@@ -451,8 +461,10 @@ TEST_F(Pictures, PaletteIsSixteenRampsOfSixteenShades)
     auto pal = readFile(dataDir + "/pal.pcx");
     ASSERT_GE(pal.size(), 768u);
     std::vector<unsigned char> p(pal.end() - 768, pal.end());
-    auto luma = [&](int c) {
-        return 0.299 * p[static_cast<std::size_t>(c * 3)] + 0.587 * p[static_cast<std::size_t>(c * 3 + 1)] +
+    auto luma = [&](int c)
+    {
+        return 0.299 * p[static_cast<std::size_t>(c * 3)] +
+               0.587 * p[static_cast<std::size_t>(c * 3 + 1)] +
                0.114 * p[static_cast<std::size_t>(c * 3 + 2)];
     };
     EXPECT_EQ(p[0] + p[1] + p[2], 0) << "colour 0 is black";
@@ -591,8 +603,8 @@ TEST(WorldTool, RefusesBrokenPlans)
             out << s << "\n";
         }
         out.close();
-        std::string cmd = "'" + tool + "' '" + (dir / "plan.txt").string() + "' '" + dir.string() + "' 2> '" +
-                          (dir / "err.txt").string() + "'";
+        std::string cmd = "'" + tool + "' '" + (dir / "plan.txt").string() + "' '" + dir.string() +
+                          "' 2> '" + (dir / "err.txt").string() + "'";
         EXPECT_NE(std::system(cmd.c_str()), 0);
         std::string err = readText((dir / "err.txt").string());
         EXPECT_NE(err.find(c.error), std::string::npos) << err;

@@ -54,8 +54,12 @@ struct Place
     const char* what;
 };
 const Place places[] = {
-    {10, 56, "the player's start (672, 3616)"}, {1, 62, "sprite (96, 4000)"},  {2, 62, "sprite (160, 4000)"},
-    {10, 58, "sprite (672, 3744)"},             {1, 2, "sprite (96, 160)"},    {2, 2, "sprite (160, 160)"},
+    {10, 56, "the player's start (672, 3616)"},
+    {1, 62, "sprite (96, 4000)"},
+    {2, 62, "sprite (160, 4000)"},
+    {10, 58, "sprite (672, 3744)"},
+    {1, 2, "sprite (96, 160)"},
+    {2, 2, "sprite (160, 160)"},
     {6, 16, "sprite (416, 1056)"},
 };
 
@@ -77,14 +81,15 @@ std::string at(const std::string& file, int line)
 }
 
 // Legend lines:  solid C SLOT | see C SLOT | room C FLOOR CEILING
-bool parseLegend(const std::string& file, int lineNo, std::istringstream& in, const std::string& word,
-                 Plan& plan)
+bool parseLegend(const std::string& file, int lineNo, std::istringstream& in,
+                 const std::string& word, Plan& plan)
 {
     std::string ch;
     if (!(in >> ch) || ch.size() != 1 || ch[0] == ';' || static_cast<unsigned char>(ch[0]) <= ' ' ||
         static_cast<unsigned char>(ch[0]) > '~')
     {
-        return fail(at(file, lineNo) + "expected one printable character (not ';') after '" + word + "'");
+        return fail(at(file, lineNo) + "expected one printable character (not ';') after '" + word +
+                    "'");
     }
     if (plan.legend.count(ch[0]))
     {
@@ -96,14 +101,15 @@ bool parseLegend(const std::string& file, int lineNo, std::istringstream& in, co
         e.kind = word == "solid" ? Kind::SOLID : Kind::SEE;
         if (!(in >> e.slot) || e.slot < 1 || e.slot > MAX_WALL_SLOT)
         {
-            return fail(at(file, lineNo) + "a wall needs a texture slot 1.." + std::to_string(MAX_WALL_SLOT));
+            return fail(at(file, lineNo) + "a wall needs a texture slot 1.." +
+                        std::to_string(MAX_WALL_SLOT));
         }
     }
     else
     {
         e.kind = Kind::ROOM;
-        if (!(in >> e.floor >> e.ceiling) || e.floor < 0 || e.floor > MAX_FLOOR_SLOT || e.ceiling < 0 ||
-            e.ceiling > MAX_FLOOR_SLOT)
+        if (!(in >> e.floor >> e.ceiling) || e.floor < 0 || e.floor > MAX_FLOOR_SLOT ||
+            e.ceiling < 0 || e.ceiling > MAX_FLOOR_SLOT)
         {
             return fail(at(file, lineNo) + "a room needs a floor and a ceiling slot 0.." +
                         std::to_string(MAX_FLOOR_SLOT));
@@ -144,7 +150,8 @@ bool readPlan(const std::string& file, Plan& plan)
             if (cells.size() != N || (text != std::string::npos && tail[text] != ';'))
             {
                 return fail(at(file, lineNo) + "a plan line must hold exactly 64 cells (found " +
-                            std::to_string(line.find(';') == std::string::npos ? line.size() : line.find(';')) +
+                            std::to_string(line.find(';') == std::string::npos ? line.size()
+                                                                               : line.find(';')) +
                             ")");
             }
             for (int c = 0; c < N; ++c)
@@ -182,7 +189,8 @@ bool readPlan(const std::string& file, Plan& plan)
         }
         else
         {
-            return fail(at(file, lineNo) + "unknown word '" + word + "' (expected solid, see, room or plan)");
+            return fail(at(file, lineNo) + "unknown word '" + word +
+                        "' (expected solid, see, room or plan)");
         }
     }
     if (gridLines < N)
@@ -212,7 +220,8 @@ bool checkPlan(const Plan& plan)
         {
             if (cell(plan, b[0], b[1]).kind != Kind::SOLID)
             {
-                return fail("the outer border must be solid all round: " + where(b[0], b[1]) + " is not");
+                return fail("the outer border must be solid all round: " + where(b[0], b[1]) +
+                            " is not");
             }
         }
     }
@@ -241,7 +250,8 @@ bool checkPlan(const Plan& plan)
 Tables build(const Plan& plan)
 {
     Tables t;
-    auto neighbour = [&](int col, int row) -> const Legend* {
+    auto neighbour = [&](int col, int row) -> const Legend*
+    {
         if (col < 0 || col >= N || row < 0 || row >= N)
         {
             return nullptr;
@@ -267,9 +277,8 @@ Tables build(const Plan& plan)
                 const Legend* down = neighbour(col, row - 1);
                 const Legend* left = neighbour(col - 1, row);
                 const Legend* right = neighbour(col + 1, row);
-                auto face = [&](const Legend* n) -> std::int16_t {
-                    return (n && n->kind != Kind::SEE) ? v : std::int16_t{0};
-                };
+                auto face = [&](const Legend* n) -> std::int16_t
+                { return (n && n->kind != Kind::SEE) ? v : std::int16_t{0}; };
                 t.u[i] = face(up);
                 t.d[i] = face(down);
                 t.l[i] = face(left);
@@ -298,7 +307,8 @@ Tables build(const Plan& plan)
 bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out)
     {
@@ -340,9 +350,11 @@ bool paletteIsRamps(const mkdata::Palette& p)
         {
             for (int k = 0; k < 3; ++k)
             {
-                if (p[static_cast<std::size_t>((r * 16 + s) * 3 + k)] < p[static_cast<std::size_t>((r * 16 + s - 1) * 3 + k)])
+                if (p[static_cast<std::size_t>((r * 16 + s) * 3 + k)] <
+                    p[static_cast<std::size_t>((r * 16 + s - 1) * 3 + k)])
                 {
-                    return fail("palette: ramp " + std::to_string(r) + " darkens at shade " + std::to_string(s));
+                    return fail("palette: ramp " + std::to_string(r) + " darkens at shade " +
+                                std::to_string(s));
                 }
             }
         }
@@ -388,7 +400,7 @@ int main(int argc, char** argv)
     }
     Tables t = build(plan);
     const std::pair<const char*, const std::array<std::int16_t, N * N>*> grids[] = {
-        {"wall_u.map", &t.u}, {"wall_d.map", &t.d}, {"wall_r.map", &t.r},
+        {"wall_u.map", &t.u}, {"wall_d.map", &t.d},    {"wall_r.map", &t.r},
         {"wall_l.map", &t.l}, {"floor.map", &t.floor}, {"cell.map", &t.ceiling},
     };
     for (const auto& g : grids)
@@ -408,20 +420,23 @@ int main(int argc, char** argv)
     textures.push_back({"pal.pcx", -1, mkdata::MakeSwatch()});
     for (const mkdata::TextureFile& tex : textures)
     {
-        if (!writeBytes(outDir + "/" + tex.name, mkdata::EncodePcx(tex.image.data(), mkdata::SIDE, mkdata::SIDE, pal)))
+        if (!writeBytes(outDir + "/" + tex.name,
+                        mkdata::EncodePcx(tex.image.data(), mkdata::SIDE, mkdata::SIDE, pal)))
         {
             return 1;
         }
         if (!rawDir.empty())
         {
             std::string base = tex.name.substr(0, tex.name.find('.'));
-            if (!writeBytes(rawDir + "/" + base + ".idx", std::vector<std::uint8_t>(tex.image.begin(), tex.image.end())))
+            if (!writeBytes(rawDir + "/" + base + ".idx",
+                            std::vector<std::uint8_t>(tex.image.begin(), tex.image.end())))
             {
                 return 1;
             }
         }
     }
-    if (!rawDir.empty() && !writeBytes(rawDir + "/pal.rgb", std::vector<std::uint8_t>(pal.begin(), pal.end())))
+    if (!rawDir.empty() &&
+        !writeBytes(rawDir + "/pal.rgb", std::vector<std::uint8_t>(pal.begin(), pal.end())))
     {
         return 1;
     }

@@ -16,21 +16,21 @@ namespace
 // Ramp numbers: what each group of 16 colours is for.
 enum Ramp
 {
-    GREY = 0,   // neutral grey, shade 15 white (the key colour)
-    STONE = 1,  // cool blue-grey stone
-    BRICK = 2,  // brick red
-    CLAY = 3,   // orange terracotta
-    WOOD = 4,   // dark wood brown
-    OAK = 5,    // light wood, tan
-    MOSS = 6,   // olive green
-    LEAF = 7,   // leaf green
-    GOLD = 8,   // gold; 142 (shade 14) is the map view's marker colour
-    STEEL = 9,  // steel blue
-    SKY = 10,   // light blue
+    GREY = 0,  // neutral grey, shade 15 white (the key colour)
+    STONE = 1, // cool blue-grey stone
+    BRICK = 2, // brick red
+    CLAY = 3,  // orange terracotta
+    WOOD = 4,  // dark wood brown
+    OAK = 5,   // light wood, tan
+    MOSS = 6,  // olive green
+    LEAF = 7,  // leaf green
+    GOLD = 8,  // gold; 142 (shade 14) is the map view's marker colour
+    STEEL = 9, // steel blue
+    SKY = 10,  // light blue
     VIOLET = 11,
     TEAL = 12,
-    SAND = 13,  // warm beige stone
-    RUST = 14,  // rusty iron, copper
+    SAND = 13, // warm beige stone
+    RUST = 14, // rusty iron, copper
     SKIN = 15
 };
 
@@ -48,22 +48,22 @@ struct RampDef
 };
 
 const RampDef ramps[16] = {
-    {{0, 0, 0}, {187, 187, 187}, {255, 255, 255}},       // GREY (even steps, see below)
-    {{6, 7, 10}, {140, 146, 158}, {214, 220, 232}},      // STONE
-    {{12, 3, 2}, {170, 62, 44}, {236, 140, 110}},        // BRICK
-    {{12, 5, 1}, {200, 110, 50}, {250, 190, 120}},       // CLAY
-    {{8, 4, 2}, {122, 76, 42}, {194, 144, 94}},          // WOOD
-    {{12, 8, 4}, {190, 145, 90}, {245, 215, 160}},       // OAK
-    {{4, 6, 2}, {100, 122, 50}, {182, 202, 112}},        // MOSS
-    {{2, 8, 3}, {62, 150, 60}, {152, 232, 122}},         // LEAF
-    {{12, 8, 0}, {224, 172, 40}, {255, 244, 140}},       // GOLD
-    {{4, 6, 10}, {102, 122, 152}, {192, 212, 236}},      // STEEL
-    {{4, 8, 14}, {110, 160, 220}, {204, 232, 255}},      // SKY
-    {{8, 2, 12}, {124, 52, 152}, {212, 152, 236}},       // VIOLET
-    {{2, 8, 8}, {40, 140, 140}, {142, 226, 216}},        // TEAL
-    {{10, 8, 5}, {176, 160, 130}, {242, 232, 206}},      // SAND
-    {{8, 4, 3}, {132, 80, 56}, {212, 162, 122}},         // RUST
-    {{12, 6, 4}, {216, 150, 110}, {255, 216, 182}},      // SKIN
+    {{0, 0, 0}, {187, 187, 187}, {255, 255, 255}},  // GREY (even steps, see below)
+    {{6, 7, 10}, {140, 146, 158}, {214, 220, 232}}, // STONE
+    {{12, 3, 2}, {170, 62, 44}, {236, 140, 110}},   // BRICK
+    {{12, 5, 1}, {200, 110, 50}, {250, 190, 120}},  // CLAY
+    {{8, 4, 2}, {122, 76, 42}, {194, 144, 94}},     // WOOD
+    {{12, 8, 4}, {190, 145, 90}, {245, 215, 160}},  // OAK
+    {{4, 6, 2}, {100, 122, 50}, {182, 202, 112}},   // MOSS
+    {{2, 8, 3}, {62, 150, 60}, {152, 232, 122}},    // LEAF
+    {{12, 8, 0}, {224, 172, 40}, {255, 244, 140}},  // GOLD
+    {{4, 6, 10}, {102, 122, 152}, {192, 212, 236}}, // STEEL
+    {{4, 8, 14}, {110, 160, 220}, {204, 232, 255}}, // SKY
+    {{8, 2, 12}, {124, 52, 152}, {212, 152, 236}},  // VIOLET
+    {{2, 8, 8}, {40, 140, 140}, {142, 226, 216}},   // TEAL
+    {{10, 8, 5}, {176, 160, 130}, {242, 232, 206}}, // SAND
+    {{8, 4, 3}, {132, 80, 56}, {212, 162, 122}},    // RUST
+    {{12, 6, 4}, {216, 150, 110}, {255, 216, 182}}, // SKIN
 };
 
 int widen(double v)
@@ -78,9 +78,7 @@ int widen(double v)
 struct Rng
 {
     std::uint32_t s;
-    explicit Rng(std::uint32_t seed) : s(seed ? seed : 0x9e3779b9u)
-    {
-    }
+    explicit Rng(std::uint32_t seed) : s(seed ? seed : 0x9e3779b9u) {}
     std::uint32_t next()
     {
         s ^= s << 13;
@@ -103,7 +101,7 @@ struct Rng
 // tiled faces and floors show no seams.
 class Noise
 {
-public:
+  public:
     Noise(std::uint32_t seed, int cells) : n(cells), v(static_cast<std::size_t>(cells * cells))
     {
         Rng rng(seed);
@@ -131,7 +129,7 @@ public:
         return lerp(a, b, ty);
     }
 
-private:
+  private:
     int n;
     std::vector<double> v;
     static double smooth(double t)
@@ -156,7 +154,7 @@ private:
 // shapes drawn across an edge come back on the other side (tiling).
 class Canvas
 {
-public:
+  public:
     Texture t{};
 
     void put(int x, int y, int ramp, int shade)
@@ -197,7 +195,7 @@ public:
         }
     }
 
-private:
+  private:
     static std::size_t index(int x, int y)
     {
         x = ((x % SIDE) + SIDE) % SIDE;
@@ -238,7 +236,8 @@ Texture brick()
                     if (ly == 7 || lx == 15)
                     {
                         // Mortar, recessed, a little darker under the brick above.
-                        c.put(x, y, SAND, 7 + (grain.at(x, y) > 0.6 ? 1 : 0) - (ly == 7 && lx < 15 ? 0 : 1));
+                        c.put(x, y, SAND,
+                              7 + (grain.at(x, y) > 0.6 ? 1 : 0) - (ly == 7 && lx < 15 ? 0 : 1));
                         continue;
                     }
                     double s = tone + (grain.at(x * 2.0, y * 2.0) - 0.5) * 2.4;
@@ -274,7 +273,8 @@ Texture stone()
         int offset;
         int widths[3];
     };
-    const Course courses[4] = {{0, {24, 20, 20}}, {12, {20, 24, 20}}, {4, {16, 28, 20}}, {20, {24, 16, 24}}};
+    const Course courses[4] = {
+        {0, {24, 20, 20}}, {12, {20, 24, 20}}, {4, {16, 28, 20}}, {20, {24, 16, 24}}};
     for (int k = 0; k < 4; ++k)
     {
         int x0 = courses[k].offset;
@@ -451,7 +451,8 @@ Texture grate()
             c.hole(x, y);
         }
     }
-    auto iron = [&](int x, int y, double s) {
+    auto iron = [&](int x, int y, double s)
+    {
         // Mostly dark steel, with flecks of rust.
         int ramp = rng.range(0, 6) == 0 ? RUST : STEEL;
         c.put(x, y, ramp, s + (rng.unit() - 0.5));
@@ -536,7 +537,8 @@ Texture window()
     const double cx = 31.5;
     const double cy = 28;
     const double radius = 18;
-    auto inside = [&](int x, int y, double grow) {
+    auto inside = [&](int x, int y, double grow)
+    {
         if (y < 12 - grow || y > 53 + grow)
         {
             return false;
@@ -703,7 +705,8 @@ Texture banner()
     Canvas c;
     Texture wall = stone();
     c.t = wall;
-    auto cloth = [](int x, int y) {
+    auto cloth = [](int x, int y)
+    {
         if (x < 12 || x > 51 || y < 4)
         {
             return false;
@@ -781,9 +784,9 @@ Texture flagstones()
     {
         int x, y, w, h;
     };
-    const Slab slabs[] = {{0, 0, 26, 22},   {26, 0, 20, 22},  {46, 0, 18, 22},
-                          {0, 22, 14, 22},  {14, 22, 28, 22}, {42, 22, 22, 22},
-                          {0, 44, 22, 20},  {22, 44, 22, 20}, {44, 44, 20, 20}};
+    const Slab slabs[] = {{0, 0, 26, 22},  {26, 0, 20, 22},  {46, 0, 18, 22},
+                          {0, 22, 14, 22}, {14, 22, 28, 22}, {42, 22, 22, 22},
+                          {0, 44, 22, 20}, {22, 44, 22, 20}, {44, 44, 20, 20}};
     for (const Slab& s : slabs)
     {
         int ramp = rng.range(0, 2) == 0 ? STONE : SAND;
@@ -839,7 +842,8 @@ Texture guard()
             c.hole(x, y);
         }
     }
-    auto box = [&](int x0, int y0, int x1, int y1, int ramp, double shade) {
+    auto box = [&](int x0, int y0, int x1, int y1, int ramp, double shade)
+    {
         for (int y = y0; y <= y1; ++y)
         {
             for (int x = x0; x <= x1; ++x)
@@ -991,9 +995,9 @@ std::vector<TextureFile> MakeTextures()
 {
     // File names and slots as the program loads them.
     return {
-        {"wall00.pcx", 0, flagstones()}, {"wall10.pcx", 1, brick()},  {"wall11.pcx", 2, stone()},
-        {"wall15.pcx", 3, planks()},     {"wall14.pcx", 4, metal()},  {"wall18.pcx", 5, grate()},
-        {"wall17.pcx", 6, window()},     {"wall16.pcx", 7, tiles()},  {"wall12.pcx", 8, hedge()},
+        {"wall00.pcx", 0, flagstones()}, {"wall10.pcx", 1, brick()},   {"wall11.pcx", 2, stone()},
+        {"wall15.pcx", 3, planks()},     {"wall14.pcx", 4, metal()},   {"wall18.pcx", 5, grate()},
+        {"wall17.pcx", 6, window()},     {"wall16.pcx", 7, tiles()},   {"wall12.pcx", 8, hedge()},
         {"wall13.pcx", 9, banner()},     {"enemy00.pcx", 10, guard()},
     };
 }
@@ -1005,7 +1009,8 @@ Texture MakeSwatch()
     {
         for (int x = 0; x < SIDE; ++x)
         {
-            t[static_cast<std::size_t>(y * SIDE + x)] = static_cast<std::uint8_t>((y / 4) * 16 + x / 4);
+            t[static_cast<std::size_t>(y * SIDE + x)] =
+                static_cast<std::uint8_t>((y / 4) * 16 + x / 4);
         }
     }
     return t;
@@ -1038,7 +1043,8 @@ std::vector<std::uint8_t> EncodePcx(const std::uint8_t* pixels, int width, int h
     // 0xC0 stands for itself, one at or above must be sent as a run of one.
     for (int y = 0; y < height; ++y)
     {
-        const std::uint8_t* line = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const std::uint8_t* line =
+            pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         int x = 0;
         while (x < width)
         {

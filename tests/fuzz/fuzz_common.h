@@ -15,7 +15,7 @@ namespace fuzz
 {
 class Bytes
 {
-public:
+  public:
     Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     std::uint8_t u8()
@@ -48,7 +48,7 @@ public:
         return pos_ >= size_;
     }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
@@ -68,13 +68,15 @@ inline const std::string& scratch()
             std::abort();
         }
         dir = pattern;
-        std::atexit([] {
-            std::string cmd = "rm -rf '" + dir + "'";
-            if (std::system(cmd.c_str()) != 0)
+        std::atexit(
+            []
             {
-                // Nothing more to do: a stale scratch folder is harmless.
-            }
-        });
+                std::string cmd = "rm -rf '" + dir + "'";
+                if (std::system(cmd.c_str()) != 0)
+                {
+                    // Nothing more to do: a stale scratch folder is harmless.
+                }
+            });
     }
     return dir;
 }

@@ -93,9 +93,9 @@ inline std::uint32_t lcg(std::uint32_t& s)
     return s >> 8;
 }
 
-constexpr std::int16_t interesting[] = {0,   1,    2,     5,      10,     -1,    -5,   -10,
-                                        11,  12,   63,    64,     65,     -63,   -64,  -65,
-                                        100, 255,  256,   1000,   -1000,  32767, -32768, -32767};
+constexpr std::int16_t interesting[] = {0,   1,   2,   5,    10,    -1,    -5,     -10,
+                                        11,  12,  63,  64,   65,    -63,   -64,    -65,
+                                        100, 255, 256, 1000, -1000, 32767, -32768, -32767};
 } // namespace detail
 
 // Fills the tables and the texture slots from the bytes, as described above.
@@ -130,7 +130,7 @@ inline void filltables(Bytes& b)
                          (t == 3 && col == 63) || (row % 8 == 4 && col % 8 == 4))
                 {
                     v = static_cast<std::int16_t>((col + row) % 3 == 0 ? -(1 + (col % 10))
-                                                                      : 1 + (row % 10));
+                                                                       : 1 + (row % 10));
                 }
                 break;
             case 2: // sparse values from the list of awkward ones
