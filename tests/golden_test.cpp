@@ -5,6 +5,7 @@
 // After a deliberate change of the pictures, run with TC_GOLDEN_PRINT=1 to
 // get the new rows printed.
 
+#include "tc_fixture.h"
 #include "tc_world.h"
 
 #include "app/gl_var.h"
@@ -88,21 +89,6 @@ struct ScriptCase
     std::uint64_t hash;
 };
 
-// kensig.map among the fixtures, which sit beside the source tree's parent
-// (a worktree one level deeper finds them one level further up).
-fs::path kensig()
-{
-    for (fs::path dir :
-         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
-    {
-        if (fs::exists(dir / "buildmaps" / "kensig.map"))
-        {
-            return dir / "buildmaps" / "kensig.map";
-        }
-    }
-    return {};
-}
-
 // The folder for a row: the default data set, or a scratch folder holding
 // the palette and kensig.map as the sector viewer's QUARVEL.MAP.
 fs::path casedir(const std::string& which)
@@ -116,7 +102,8 @@ fs::path casedir(const std::string& which)
     fs::path d = ::mkdtemp(tmpl.data());
     fs::copy_file(fs::path(TC_DATA_DIR) / "pal.pcx", d / "pal.pcx",
                   fs::copy_options::overwrite_existing);
-    fs::copy_file(kensig(), d / "QUARVEL.MAP", fs::copy_options::overwrite_existing);
+    fs::copy_file(tc_Fixture("kensig.map"), d / "QUARVEL.MAP",
+                  fs::copy_options::overwrite_existing);
     return d;
 }
 
@@ -154,10 +141,6 @@ TEST_P(GoldenScript, FramesUnchanged)
     std::string error;
     ASSERT_TRUE(pf_ParseKeyScript(c.keys, keys, error)) << error;
 
-    if (*c.dir && kensig().empty())
-    {
-        FAIL() << "fixture kensig.map not found";
-    }
     fs::path back = fs::current_path();
     const fs::path dir = casedir(c.dir);
     fs::current_path(dir);
