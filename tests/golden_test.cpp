@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +80,13 @@ const World& world()
 
 // --- key scripts through the tasks
 
+// Every row of the two tables is known by its name: in the test's name (the
+// generator) and wherever GoogleTest prints the row (PrintTo).
+template <typename Case> std::string byname(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 struct ScriptCase
 {
     const char* name;
@@ -88,6 +96,11 @@ struct ScriptCase
     std::size_t frames;
     std::uint64_t hash;
 };
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // The folder for a row: the default data set, or a scratch folder holding
 // the palette and kensig.map as the sector viewer's QUARVEL.MAP.
@@ -181,8 +194,7 @@ TEST_P(GoldenScript, FramesUnchanged)
     EXPECT_EQ(h, c.hash) << c.name << std::hex << " got 0x" << h;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tasks, GoldenScript, testing::ValuesIn(scripts),
-                         [](const testing::TestParamInfo<ScriptCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tasks, GoldenScript, testing::ValuesIn(scripts), byname<ScriptCase>);
 
 // --- the drawing functions over fixed walks (the benchmarks' frames)
 
@@ -205,6 +217,11 @@ struct WalkCase
     int zoom;    // map: steps in (+) or out (-)
     std::uint64_t hash;
 };
+
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::uint64_t walk(const WalkCase& c)
 {
@@ -301,6 +318,5 @@ TEST_P(GoldenWalk, FramesUnchanged)
     EXPECT_EQ(h, c.hash) << c.name << std::hex << " got 0x" << h;
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, GoldenWalk, testing::ValuesIn(walks),
-                         [](const testing::TestParamInfo<WalkCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Views, GoldenWalk, testing::ValuesIn(walks), byname<WalkCase>);
 } // namespace
