@@ -6,6 +6,7 @@
 #include "app/mi_iface.h"
 #include "assets/mi_files.h"
 #include "assets/mi_map.h"
+#include "mapview/db_rays.h"
 #include "platform/pf_args.h"
 #include "platform/pf_boot.h"
 #include "render/re_light.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         return 1;
     }
     m_firsttask = static_cast<std::int16_t>(opt.task);
+    d_showrays = opt.rays;
     checkworld();
 
     MapTableU = m_InitMap(name("wall_u.map"));

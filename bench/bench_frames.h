@@ -3,6 +3,7 @@
 // so that both tools measure exactly the same work.
 #pragma once
 
+#include "tc_fixture.h"
 #include "tc_world.h"
 
 #include "app/gl_var.h"
@@ -75,22 +76,6 @@ inline void mapframe()
 {
     d_DrawEaglesView(xmap, ymap, cxmap, cymap);
     d_DrawPlayerEaglesView(startx, starty, startangle);
-}
-
-// The fixture maps sit beside the source tree's parent; a worktree one level
-// deeper finds them one level further up.
-inline std::string fixture(const char* name)
-{
-    namespace fs = std::filesystem;
-    for (fs::path dir :
-         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
-    {
-        if (fs::exists(dir / "buildmaps" / name))
-        {
-            return (dir / "buildmaps" / name).string();
-        }
-    }
-    return (fs::path(TC_FIXTURES_DIR) / "buildmaps" / name).string();
 }
 
 // The sector viewer's heading at its own start and its turn in 1 degree steps

@@ -180,7 +180,7 @@ BENCHMARK(BM_SectorDefault);
 
 void BM_SectorKensig(benchmark::State& state)
 {
-    if (!loadsector(fixture("kensig.map")))
+    if (!loadsector(tc_Fixture("kensig.map").string()))
     {
         state.SkipWithError("cannot load kensig.map");
         return;

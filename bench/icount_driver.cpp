@@ -52,7 +52,7 @@ bool sectordefault()
 
 bool sectorkensig()
 {
-    return loadsector(fixture("kensig.map"));
+    return loadsector(tc_Fixture("kensig.map").string());
 }
 
 const ViewDef views[] = {

@@ -3,6 +3,8 @@
 // the viewer loop on its own default map and on real version-7 MAP files,
 // and every file the viewer refuses.
 
+#include "tc_fixture.h"
+
 #include "app/gl_var.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_pc.h"
@@ -205,23 +207,6 @@ std::vector<std::uint8_t> readfile(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path fixture(const char* name)
-{
-    // The fixtures sit beside the source tree's parent; a worktree one
-    // level deeper finds them one level further up.
-    for (fs::path dir :
-         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
-    {
-        fs::path p = dir / "buildmaps" / name;
-        if (fs::exists(p))
-        {
-            return p;
-        }
-    }
-    ADD_FAILURE() << "fixture " << name << " not found";
-    return {};
 }
 
 // A fresh folder as the working directory for the length of a test.
@@ -1071,8 +1056,8 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
     for (const Case& c : cases)
     {
         InTempDir dir;
-        const std::vector<std::uint8_t> bytes = readfile(fixture(c.file));
-        ASSERT_GE(bytes.size(), 22u);
+        const std::vector<std::uint8_t> bytes = readfile(tc_Fixture(c.file));
+        ASSERT_GE(bytes.size(), 22u) << c.file;
         dir.write(bytes);
         ViewRun r = view(keys);
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.summary) << c.file;
@@ -1152,7 +1137,7 @@ TEST(Refusal, RealMapsWithTooManyWalls)
     for (const Case& c : cases)
     {
         InTempDir dir;
-        dir.write(readfile(fixture(c.file)));
+        dir.write(readfile(tc_Fixture(c.file)));
         EXPECT_EXIT(viewexpectingdeath(), testing::ExitedWithCode(1),
                     exactly("QUARVEL.MAP: " + std::to_string(c.walls) +
                             " walls, more than the 1024 this viewer holds"))
