@@ -29,14 +29,19 @@ extern std::int16_t adj_mapwallfillmode; // map view: fill closed cells
 extern std::int16_t adj_mapgridmode;     // map view: grid lines
 extern std::int16_t adj_mapcellfillmode; // map view: floor textures in cells
 
+// Every setting that keys change, and the map window, back at its start
+// value. The program never calls it (a run starts from those values); tests,
+// benchmarks and fuzzers do, to start each case from the same state.
+void gl_ResetSettings();
+
 // --- map view window and zoom
 extern float MapScale; // zoom factor per key
 extern float cxmapini; // starting cell width on screen, pixels
 extern float cymapini; // starting cell height on screen, pixels
 extern float xmap;     // screen column of world x = 0
 extern float ymap;     // screen row of world y = 0
-extern float cxmap;    // cell width on screen (set from cxmapini before main runs)
-extern float cymap;    // cell height on screen (set from cymapini before main runs)
+extern float cxmap;    // cell width on screen (starts as cxmapini)
+extern float cymap;    // cell height on screen (starts as cymapini)
 
 // --- world data: six 64x64 grid tables and the texture slots
 extern std::int16_t* MapTableU;

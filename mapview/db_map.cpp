@@ -13,9 +13,6 @@
 
 namespace
 {
-// cxmap and cymap start from their ini values before main runs.
-const bool cellsize_initialised = (cxmap = cxmapini, cymap = cymapini, true);
-
 constexpr int GRID = 64;      // cells per side
 constexpr int CELLUNITS = 64; // world units per cell side
 constexpr int SCREEN_W = 320;
