@@ -5,6 +5,8 @@
 // The system's int is 16 bits and its long 32 bits.
 #pragma once
 
+#include "platform/pf_pc.h"
+
 #include <cstdint>
 
 struct str_Slice;
@@ -59,7 +61,7 @@ extern std::int16_t LightTableN;
 extern std::int16_t LightMax;
 
 // --- ray caster buffers, one list per screen column
-constexpr int SLICE_COLUMNS = 320;
+constexpr int SLICE_COLUMNS = PF_SCREENWIDTH;
 extern str_Slice* aux_Slice[SLICE_COLUMNS];
 extern std::int16_t aux_SliceN[SLICE_COLUMNS];
 

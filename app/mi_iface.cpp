@@ -25,7 +25,6 @@ std::int16_t m_firsttask = 1;
 namespace
 {
 constexpr int KEY_NONE = -1; // the entry of a task: matches no key
-constexpr int KEY_ESC = 27;
 
 // A position plus a step of trunc(d) units. Positions are not limited by the
 // world, but they stay 16-bit: a step past the range stops at its end.
@@ -113,7 +112,7 @@ std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
     {
         switch (key)
         {
-        case KEY_ESC:
+        case PF_KEY_ESC:
             return TaskEsc;
         case '2':
             return 2;
@@ -187,7 +186,7 @@ std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
         m_DrawFirstPerson(x, y, angle);
         v_FlushScreenBuffer();
         key = pf_ReadKey();
-        if (key == KEY_ESC)
+        if (key == PF_KEY_ESC)
         {
             return TaskEsc;
         }
@@ -346,7 +345,7 @@ std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
             const int sc = pf_ReadKey();
             if (adj_followmode == 0)
             {
-                const double a = angle * MAP_PI / 3840;
+                const double a = angle * MAP_PI / ANGLE_180;
                 switch (sc)
                 {
                 case PF_SC_LEFT:
@@ -388,7 +387,7 @@ std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
             drawmapframe(x, y, angle);
         }
         key = pf_ReadKey();
-        if (key == KEY_ESC)
+        if (key == PF_KEY_ESC)
         {
             // The run ends here: the frame buffer goes, and Address is
             // display memory again.
