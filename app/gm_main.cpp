@@ -3,6 +3,7 @@
 // interface, and at the end the release of the grid tables.
 
 #include "app/mi_iface.h"
+#include "mapview/db_rays.h"
 #include "platform/pf_args.h"
 #include "platform/pf_boot.h"
 #include "render/re_light.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         return 1;
     }
     m_firsttask = static_cast<std::int16_t>(opt.task);
+    d_showrays = opt.rays;
     checkworld();
 
     m_LoadWorld();

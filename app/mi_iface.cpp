@@ -9,6 +9,7 @@
 #include "assets/mi_files.h"
 #include "assets/mi_map.h"
 #include "mapview/db_map.h"
+#include "mapview/db_rays.h"
 #include "platform/pf_pc.h"
 #include "render/re_rcast.h"
 #include "render/re_sprte.h"
@@ -289,6 +290,10 @@ void drawmapframe(std::int16_t x, std::int16_t y, std::int16_t angle)
         v_DrawSmallTTexture(x1, y1, x2, y2, Sprite[i].texture);
     }
     d_DrawPlayerEaglesView(x, y, angle);
+    if (d_showrays)
+    {
+        d_DrawRays(x, y, angle);
+    }
     v_FlushScreenBuffer();
 }
 } // namespace

@@ -15,10 +15,10 @@
 
 namespace
 {
-constexpr int CELLUNITS = 64;           // world units per cell side
-constexpr std::int16_t COLOR_EDGE = 15; // wall edges and grid lines
-constexpr std::int16_t COLOR_FILL = 3;  // cells closed on all four sides
-constexpr std::int16_t COLOR_PLAYER = 142;
+constexpr int CELLUNITS = 64; // world units per cell side
+constexpr std::int16_t COLOR_EDGE = D_COLOR_EDGE;
+constexpr std::int16_t COLOR_FILL = D_COLOR_FILL;
+constexpr std::int16_t COLOR_PLAYER = D_COLOR_PLAYER;
 constexpr double MAP_PI = 3.1415; // the map's own, short pi
 
 // A truncated screen coordinate held in D_SCREENMIN..D_SCREENMAX. Far-away

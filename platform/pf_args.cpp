@@ -21,7 +21,8 @@ enum class Opt
     data,
     task,
     fullscreen,
-    scale
+    scale,
+    rays
 };
 
 struct OptionDoc
@@ -57,6 +58,10 @@ const OptionDoc options[] = {
     {"--fullscreen", nullptr, Opt::fullscreen,
      "start the window in fullscreen (Alt+Enter toggles)"},
     {"--scale", "N", Opt::scale, "window size: N times 320x240 (default: as large as fits)"},
+    {"--rays", nullptr, Opt::rays,
+     "map view: draw the first-person rays over the map, every\n"
+     "eighth column's ray up to its solid wall, with a dot on\n"
+     "each see-through wall it passes"},
 };
 
 bool toint(const char* s, int lo, int hi, int& out)
@@ -194,6 +199,9 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             break;
         case Opt::fullscreen:
             opt.fullscreen = true;
+            break;
+        case Opt::rays:
+            opt.rays = true;
             break;
         case Opt::scale:
             if (!toint(value, 1, 16, opt.scale))

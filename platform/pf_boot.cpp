@@ -10,28 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace
 {
 bool windowopen = false;
 bool terminalopen = false;
-
-bool readfile(const std::string& path, std::string& out, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
 
 bool havedisplay()
 {
@@ -55,18 +39,16 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     if (headless)
     {
         pf_headless_Open();
-        std::string script = opt.keys;
-        if (!opt.keysfile.empty() && !readfile(opt.keysfile, script, error))
+        // The script is checked whole here, then played a key at a time.
+        const bool played = opt.keysfile.empty() ? pf_PlayKeyScript(opt.keys, error)
+                                                 : pf_PlayKeyScriptFile(opt.keysfile, error);
+        if (!played)
         {
+            // A file's faults already name the file.
+            error = (opt.keysfile.empty() ? "key script: " : "") + error;
             return false;
         }
-        std::vector<int> codes;
-        if (!pf_ParseKeyScript(script, codes, error))
-        {
-            error = "key script: " + error;
-            return false;
-        }
-        pf_headless_QueueKeys(codes);
+        pf_headless_StreamKeys(pf_NextScriptKey);
         if (!opt.frames.empty() && !pf_headless_SetFrameDir(opt.frames, error))
         {
             return false;

@@ -15,6 +15,7 @@
 namespace
 {
 std::deque<int> queue;
+bool (*stream)(int& code) = nullptr;
 long reads = 0;
 long written = 0;
 bool keep = false;
@@ -67,6 +68,10 @@ int readkey()
         code = queue.front();
         queue.pop_front();
     }
+    else if (stream && !stream(code))
+    {
+        stream = nullptr;
+    }
     prefix = code == 0 && !prefix;
     return code;
 }
@@ -77,6 +82,7 @@ const pf_Backend headless = {nullptr, nullptr, readkey, nullptr};
 void pf_headless_Open()
 {
     queue.clear();
+    stream = nullptr;
     reads = 0;
     written = 0;
     keep = false;
@@ -95,6 +101,11 @@ void pf_headless_QueueKey(int code)
 void pf_headless_QueueKeys(const std::vector<int>& codes)
 {
     queue.insert(queue.end(), codes.begin(), codes.end());
+}
+
+void pf_headless_StreamKeys(bool (*next)(int& code))
+{
+    stream = next;
 }
 
 std::size_t pf_headless_Pending()

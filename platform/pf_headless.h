@@ -1,5 +1,6 @@
-// Headless backend: no window. Keys come from a queue (a key script or calls
-// from a test); once it is empty every read gives ESC, so every view ends.
+// Headless backend: no window. Keys come from a queue (calls from a test),
+// then from a stream (the key script being played); once both are empty
+// every read gives ESC, so every view ends.
 // At each key read in mode 13h (but not the read of the scan code that
 // follows the 0 of an extended key, which shows nothing new) the picture on display can be kept in
 // memory and/or written as DIR/frame-NNNNN.png (8-bit indexed, current palette).
@@ -19,12 +20,14 @@ struct pf_Frame
 };
 
 // Makes the headless backend the current one, with an empty key queue, no
-// frames kept and no frame folder.
+// key stream, no frames kept and no frame folder.
 void pf_headless_Open();
 
 void pf_headless_QueueKey(int code);
 void pf_headless_QueueKeys(const std::vector<int>& codes);
-// Keys still waiting in the queue.
+// After the queue, keys come from `next` (null: none) until it returns false.
+void pf_headless_StreamKeys(bool (*next)(int& code));
+// Keys still waiting in the queue (the stream not counted).
 std::size_t pf_headless_Pending();
 // Number of key reads so far (since Open).
 long pf_headless_Reads();
