@@ -582,7 +582,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
 
 std::int16_t r_ColumnAngle(std::int16_t c)
 {
-    return c >= 0 && c < W ? columnangles().pre[c] : 0;
+    return c >= 0 && c < PF_SCREENWIDTH ? columnangles().pre[c] : 0;
 }
 
 // --- frame composition
