@@ -84,10 +84,12 @@ std::int16_t SpriteMaxN = 10;
 std::int16_t ColorZero = 15;
 std::uint8_t* Address = pf_vram;
 
-std::int32_t Posx = 0, Posy = 0, Posz = 0, castx = 0, casty = 0;
-std::int16_t curwall = 0, Incx = 0, Incy = 0, TanD = 0, TanN = 0, min = 0, max = 0, Count = 0,
-             Telc = 0, Tam = 0, Errort = 0, pos = 0;
+std::int32_t Posx = 0, Posy = 0, castx = 0, casty = 0;
+std::int16_t curwall = 0;
 double theta = 0.0;
+std::int32_t Posz = 0;
+std::int16_t TanN = 0, TanD = 0, Errort = 0, Tam = 0, Incy = 0, Count = 0, min = 0, max = 0;
+std::int16_t Incx = 0, Telc = 0, pos = 0;
 
 void gl_ResetSettings()
 {

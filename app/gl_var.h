@@ -77,6 +77,19 @@ extern std::int16_t ColorZero; // key colour of see-through walls and sprites
 extern std::uint8_t* Address;  // the drawing surface: display memory or the frame buffer
 
 // --- sector viewer working values
-extern std::int32_t Posx, Posy, Posz, castx, casty;
-extern std::int16_t curwall, Incx, Incy, TanD, TanN, min, max, Count, Telc, Tam, Errort, pos;
-extern double theta;
+extern std::int32_t Posx, Posy;   // the viewer's position
+extern std::int32_t castx, casty; // a wall point relative to the viewer, before the turn
+extern std::int16_t curwall;      // the first wall of the viewer's sector
+extern double theta;              // the viewer's heading in radians
+extern std::int32_t Posz;         // kept only as shared state: the start height from the map file
+extern std::int16_t TanN;         // kept only as shared state: last solid wall's half-height change
+extern std::int16_t TanD;         // kept only as shared state: that wall's width in columns
+extern std::int16_t Errort;       // kept only as shared state: its height stepping error at the end
+extern std::int16_t Tam;          // kept only as shared state: its half-height at the end
+extern std::int16_t Incy;         // kept only as shared state: its height step direction, +1 or -1
+extern std::int16_t Count;        // kept only as shared state: the column after its last
+extern std::int16_t min;          // kept only as shared state: left end of the last span drawn
+extern std::int16_t max;          // kept only as shared state: right end of that span
+extern std::int16_t Incx;         // kept only as shared state: never written
+extern std::int16_t Telc;         // kept only as shared state: never written
+extern std::int16_t pos;          // kept only as shared state: never written
