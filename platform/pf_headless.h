@@ -37,6 +37,10 @@ void pf_headless_KeepFrames(bool keep);
 const std::vector<pf_Frame>& pf_headless_Frames();
 void pf_headless_ClearFrames();
 
+// Hand every picture (with the frames above, 64,000 indices and the 768
+// DAC components) to `sink` as well; null: to nobody.
+void pf_headless_FrameSink(void (*sink)(const std::uint8_t* pixels, const std::uint8_t* dac6));
+
 // Write the pictures to `dir` (made if missing). Returns false with a message
 // when the folder cannot be made.
 bool pf_headless_SetFrameDir(const std::string& dir, std::string& error);
