@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         pf_Close();
         return 1;
     }
-    m_Interface();
+    status = m_Interface();
 
     m_CloseMap(MapTableU);
     m_CloseMap(MapTableD);
@@ -102,5 +102,5 @@ int main(int argc, char** argv)
     m_CloseMap(FloorTable);
     MapTableU = MapTableD = MapTableL = MapTableR = CellTable = FloorTable = nullptr;
     pf_Close();
-    return 0;
+    return status;
 }

@@ -2,6 +2,7 @@
 # into ${TILECAST_DATA_DIR}/QUARVEL.MAP, again whenever the plan or the tool
 # changes.
 add_executable(mkquarvel ${CMAKE_CURRENT_LIST_DIR}/mkquarvel.cpp)
+target_include_directories(mkquarvel PRIVATE ${CMAKE_SOURCE_DIR})
 
 set(QUARVEL_PLAN ${CMAKE_SOURCE_DIR}/data/quarvel.txt)
 set(QUARVEL_MAP ${TILECAST_DATA_DIR}/QUARVEL.MAP)
