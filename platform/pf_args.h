@@ -17,6 +17,9 @@ struct pf_Options
     bool haskeys = false;    // --keys or --keys-file given
     std::string frames;      // --frames DIR
     std::string data;        // --data DIR
+    bool rays = false;       // --rays
+    std::string gif;         // --gif FILE
+    int gifdelay = 100;      // --gif-delay MS
 };
 
 // Parses argv into `opt`. Returns -1 when the program should run, otherwise

@@ -5,7 +5,10 @@
 // can draw it: closed convex loops wound the way the caster draws them from
 // inside, no edge half-shared, the viewer's start inside its sector.
 //
-// usage: mkquarvel PLAN OUTPUT
+// usage: mkquarvel PLAN OUTPUT (tools/mkquarvel_main.cpp); tilecast-world
+// compiles a world's sector plan with the same code.
+
+#include "tools/mkquarvel.h"
 
 #include "sectorview/mapfile.h"
 
@@ -51,9 +54,12 @@ struct Plan
     std::vector<Sector> sectors;
 };
 
+// The reason the plan was refused, for mkquarvel_Compile's caller.
+std::string failure;
+
 bool fail(const std::string& what)
 {
-    std::fprintf(stderr, "mkquarvel: %s\n", what.c_str());
+    failure = what;
     return false;
 }
 
@@ -286,29 +292,20 @@ std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& wall
 }
 } // namespace
 
-int main(int argc, char** argv)
+bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& bytes,
+                       std::string& summary, std::string& error)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: mkquarvel PLAN OUTPUT\n");
-        return 2;
-    }
     Plan plan;
     std::vector<Wall> walls;
     std::vector<int> first;
-    if (!readplan(argv[1], plan) || !build(plan, walls, first))
+    failure.clear();
+    if (!readplan(planPath.c_str(), plan) || !build(plan, walls, first))
     {
-        return 1;
+        error = failure;
+        return false;
     }
-    std::vector<std::uint8_t> bytes = encode(plan, walls, first);
-    std::FILE* f = std::fopen(argv[2], "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
-    {
-        std::fprintf(stderr, "mkquarvel: cannot write %s\n", argv[2]);
-        std::remove(argv[2]);
-        return 1;
-    }
-    std::printf("mkquarvel: %s: %zu sectors, %zu walls\n", argv[2], plan.sectors.size(),
-                walls.size());
-    return 0;
+    bytes = encode(plan, walls, first);
+    summary = std::to_string(plan.sectors.size()) + " sectors, " + std::to_string(walls.size()) +
+              " walls";
+    return true;
 }
