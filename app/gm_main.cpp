@@ -69,9 +69,9 @@ int main(int argc, char** argv)
         pf_Close();
         return 1;
     }
-    m_Interface();
+    status = m_Interface();
 
     m_FreeWorld();
     pf_Close();
-    return 0;
+    return status;
 }
