@@ -7,10 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#ifndef TILECAST_VERSION
-#define TILECAST_VERSION "0.1.0"
-#endif
-
 namespace
 {
 enum class Opt

@@ -6,6 +6,8 @@
 // memory and/or written as DIR/frame-NNNNN.png (8-bit indexed, current palette).
 #pragma once
 
+#include "platform/pf_pc.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,8 +15,8 @@
 
 struct pf_Frame
 {
-    std::array<std::uint8_t, 64000> pixels; // palette indices, row-major
-    std::array<std::uint8_t, 768> dac;      // 6-bit DAC components
+    std::array<std::uint8_t, PF_SCREENSIZE> pixels; // palette indices, row-major
+    std::array<std::uint8_t, 768> dac;              // 6-bit DAC components
 };
 
 // Makes the headless backend the current one, with an empty key queue, no

@@ -57,7 +57,7 @@ TEST(Cli, HelpAndVersion)
     EXPECT_TRUE(h.err.empty());
     Outcome v = tilecast("--version");
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out.rfind("tilecast ", 0), 0u);
+    EXPECT_EQ(v.out, "tilecast " TC_VERSION "\n"); // the project's version
 }
 
 TEST(Cli, UsageErrorsExitWithStatusTwo)
