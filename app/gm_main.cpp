@@ -2,10 +2,7 @@
 // six grid tables, the eleven textures, the shading table, the sprites, the
 // interface, and at the end the release of the grid tables.
 
-#include "app/gl_var.h"
 #include "app/mi_iface.h"
-#include "assets/mi_files.h"
-#include "assets/mi_map.h"
 #include "mapview/db_rays.h"
 #include "platform/pf_args.h"
 #include "platform/pf_boot.h"
@@ -19,11 +16,6 @@
 
 namespace
 {
-const unsigned char* name(const char* s)
-{
-    return reinterpret_cast<const unsigned char*>(s);
-}
-
 const char* const worldfiles[] = {"wall_u.map", "wall_d.map", "wall_r.map",
                                   "wall_l.map", "floor.map",  "cell.map",
                                   "pal.pcx",    "wall00.pcx", "enemy00.pcx"};
@@ -88,24 +80,7 @@ int main(int argc, char** argv)
     d_showrays = opt.rays;
     checkworld(opt);
 
-    MapTableU = m_InitMap(name("wall_u.map"));
-    MapTableD = m_InitMap(name("wall_d.map"));
-    MapTableR = m_InitMap(name("wall_r.map"));
-    MapTableL = m_InitMap(name("wall_l.map"));
-    CellTable = m_InitMap(name("floor.map"));
-    FloorTable = m_InitMap(name("cell.map"));
-
-    Texture[10] = m_LoadSmallPcx(name("enemy00.pcx"));
-    Texture[9] = m_LoadSmallPcx(name("wall13.pcx"));
-    Texture[8] = m_LoadSmallPcx(name("wall12.pcx"));
-    Texture[7] = m_LoadSmallPcx(name("wall16.pcx"));
-    Texture[6] = m_LoadSmallPcx(name("wall17.pcx"));
-    Texture[5] = m_LoadSmallPcx(name("wall18.pcx"));
-    Texture[4] = m_LoadSmallPcx(name("wall14.pcx"));
-    Texture[3] = m_LoadSmallPcx(name("wall15.pcx"));
-    Texture[2] = m_LoadSmallPcx(name("wall11.pcx"));
-    Texture[1] = m_LoadSmallPcx(name("wall10.pcx"));
-    Texture[0] = m_LoadSmallPcx(name("wall00.pcx"));
+    m_LoadWorld();
 
     if (r_InitLightning() != 0)
     {
@@ -127,13 +102,7 @@ int main(int argc, char** argv)
     // has then failed.
     int endstatus = opt.task >= 1 && opt.task <= 4 ? 0 : 1;
 
-    m_CloseMap(MapTableU);
-    m_CloseMap(MapTableD);
-    m_CloseMap(MapTableL);
-    m_CloseMap(MapTableR);
-    m_CloseMap(CellTable);
-    m_CloseMap(FloorTable);
-    MapTableU = MapTableD = MapTableL = MapTableR = CellTable = FloorTable = nullptr;
+    m_FreeWorld();
     pf_Close();
     return endstatus;
 }

@@ -4,11 +4,13 @@
 // with a dot on every see-through wall it passes.
 #pragma once
 
+#include "platform/pf_pc.h"
+
 #include <cstdint>
 
-constexpr int D_RAYSTEP = 8;            // one ray for every eighth screen column
-constexpr int D_RAYS = 320 / D_RAYSTEP; // rays of columns 0, 8, ..., 312
-constexpr int D_RAYDOTS = 16;           // see-through walls shown per ray, at most
+constexpr int D_RAYSTEP = 8;                       // one ray for every eighth screen column
+constexpr int D_RAYS = PF_SCREENWIDTH / D_RAYSTEP; // rays of columns 0, 8, ..., 312
+constexpr int D_RAYDOTS = 16;                      // see-through walls shown per ray, at most
 
 // Set by --rays: the map view draws the rays over every frame.
 extern bool d_showrays;

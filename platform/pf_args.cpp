@@ -7,10 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#ifndef TILECAST_VERSION
-#define TILECAST_VERSION "0.1.0"
-#endif
-
 namespace
 {
 enum class Opt
@@ -26,7 +22,9 @@ enum class Opt
     task,
     fullscreen,
     scale,
-    rays
+    rays,
+    gif,
+    gifdelay
 };
 
 struct OptionDoc
@@ -68,6 +66,12 @@ const OptionDoc options[] = {
      "map view: draw the first-person rays over the map, every\n"
      "eighth column's ray up to its solid wall, with a dot on\n"
      "each see-through wall it passes"},
+    {"--gif", "FILE", Opt::gif,
+     "write the pictures of a headless run (those --frames\n"
+     "writes) as one looping animated GIF; implies --headless"},
+    {"--gif-delay", "MS", Opt::gifdelay,
+     "how long each GIF frame shows, 20 to 655350 ms (default\n"
+     "100), kept in hundredths of a second"},
 };
 
 bool toint(const char* s, int lo, int hi, int& out)
@@ -248,6 +252,15 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         case Opt::rays:
             opt.rays = true;
             break;
+        case Opt::gif:
+            opt.gif = value;
+            break;
+        case Opt::gifdelay:
+            if (!toint(value, 20, 655350, opt.gifdelay))
+            {
+                return usage("--gif-delay needs a whole number from 20 to 655350, not", value);
+            }
+            break;
         case Opt::scale:
             if (!toint(value, 1, 16, opt.scale))
             {
@@ -256,11 +269,11 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             break;
         }
     }
-    if (opt.terminal && (opt.headless || opt.haskeys || !opt.frames.empty()))
+    if (opt.terminal && (opt.headless || opt.haskeys || !opt.frames.empty() || !opt.gif.empty()))
     {
-        return usage(
-            "--terminal cannot be combined with --headless, --keys, --keys-file or --frames",
-            nullptr);
+        return usage("--terminal cannot be combined with --headless, --keys, --keys-file, "
+                     "--frames or --gif",
+                     nullptr);
     }
     return -1;
 }

@@ -18,6 +18,8 @@ struct pf_Options
     std::string frames;      // --frames DIR
     std::string data;        // --data DIR
     bool rays = false;       // --rays
+    std::string gif;         // --gif FILE
+    int gifdelay = 100;      // --gif-delay MS
 };
 
 // Parses argv into `opt`. Returns -1 when the program should run, otherwise

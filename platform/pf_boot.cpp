@@ -2,6 +2,7 @@
 
 #include "platform/pf_boot.h"
 
+#include "platform/pf_gif.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
 #include "platform/pf_sdl.h"
@@ -35,7 +36,7 @@ bool havedisplay()
 bool pf_Open(const pf_Options& opt, std::string& error)
 {
     // Keys and frames only make sense without a window: they imply --headless.
-    bool headless = opt.headless || opt.haskeys || !opt.frames.empty();
+    bool headless = opt.headless || opt.haskeys || !opt.frames.empty() || !opt.gif.empty();
     if (headless)
     {
         pf_headless_Open();
@@ -52,6 +53,16 @@ bool pf_Open(const pf_Options& opt, std::string& error)
         if (!opt.frames.empty() && !pf_headless_SetFrameDir(opt.frames, error))
         {
             return false;
+        }
+        if (!opt.gif.empty())
+        {
+            if (!pf_gif_Open(opt.gif, opt.gifdelay, error))
+            {
+                return false;
+            }
+            pf_headless_FrameSink(pf_gif_Frame);
+            // Also a run that ends by exit() leaves a whole file.
+            std::atexit(pf_gif_Close);
         }
     }
     else if (opt.terminal || (!havedisplay() && pf_term_Available()))
@@ -88,6 +99,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
 
 void pf_Close()
 {
+    pf_gif_Close();
     if (windowopen)
     {
         pf_sdl_Close();

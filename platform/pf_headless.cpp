@@ -23,10 +23,11 @@ std::vector<pf_Frame> frames;
 std::string framedir;
 bool writefailed = false;
 bool prefix = false; // the last key read was the 0 of an extended key
+void (*sink)(const std::uint8_t* pixels, const std::uint8_t* dac6) = nullptr;
 
 void capture()
 {
-    if (pf_GetMode() != PF_MODE_13H || (!keep && framedir.empty()))
+    if (pf_GetMode() != PF_MODE_13H || (!keep && framedir.empty() && !sink))
     {
         return;
     }
@@ -37,6 +38,10 @@ void capture()
         pf_Frame& f = frames.emplace_back();
         std::memcpy(f.pixels.data(), picture, PF_SCREENSIZE);
         std::memcpy(f.dac.data(), pf_GetDac(), 768);
+    }
+    if (sink)
+    {
+        sink(picture, pf_GetDac());
     }
     if (!framedir.empty() && !writefailed)
     {
@@ -90,7 +95,13 @@ void pf_headless_Open()
     framedir.clear();
     writefailed = false;
     prefix = false;
+    sink = nullptr;
     pf_SetBackend(&headless);
+}
+
+void pf_headless_FrameSink(void (*to)(const std::uint8_t* pixels, const std::uint8_t* dac6))
+{
+    sink = to;
 }
 
 void pf_headless_QueueKey(int code)

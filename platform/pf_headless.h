@@ -6,6 +6,8 @@
 // memory and/or written as DIR/frame-NNNNN.png (8-bit indexed, current palette).
 #pragma once
 
+#include "platform/pf_pc.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,8 +15,8 @@
 
 struct pf_Frame
 {
-    std::array<std::uint8_t, 64000> pixels; // palette indices, row-major
-    std::array<std::uint8_t, 768> dac;      // 6-bit DAC components
+    std::array<std::uint8_t, PF_SCREENSIZE> pixels; // palette indices, row-major
+    std::array<std::uint8_t, 768> dac;              // 6-bit DAC components
 };
 
 // Makes the headless backend the current one, with an empty key queue, no
@@ -34,6 +36,10 @@ long pf_headless_Reads();
 void pf_headless_KeepFrames(bool keep);
 const std::vector<pf_Frame>& pf_headless_Frames();
 void pf_headless_ClearFrames();
+
+// Hand every picture (with the frames above, 64,000 indices and the 768
+// DAC components) to `sink` as well; null: to nobody.
+void pf_headless_FrameSink(void (*sink)(const std::uint8_t* pixels, const std::uint8_t* dac6));
 
 // Write the pictures to `dir` (made if missing). Returns false with a message
 // when the folder cannot be made.

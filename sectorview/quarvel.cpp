@@ -36,8 +36,7 @@ constexpr float tanalpha = 0.8163265f;
 constexpr std::int32_t PROJ = 196;     // column offset = x*196/depth
 constexpr std::int32_t HEIGHT = 80536; // half-height = 80536/depth
 constexpr std::int16_t MAXNEST = 20;   // levels that draw; the next one warns
-constexpr int KEY_ESC = 27;
-constexpr double PI = 3.1415; // the viewer's own pi, not the full one
+constexpr double PI = 3.1415;          // the viewer's own pi, not the full one
 
 // Nesting counter of Cast2, 0 at program start. After an ESC at the warning
 // it goes negative and each call only raises it until it is back.
@@ -331,7 +330,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         // No line end: the text lands on the graphics screen as it is.
         std::printf("Cast Reentrance!!!");
         std::fflush(stdout);
-        if (pf_ReadKey() == KEY_ESC)
+        if (pf_ReadKey() == PF_KEY_ESC)
         {
             reentrance = -MAXNEST;
         }
@@ -686,7 +685,7 @@ void quarvel_main()
         {
             ang = static_cast<std::int16_t>(ang + 2048);
         }
-        if (key == KEY_ESC)
+        if (key == PF_KEY_ESC)
         {
             break;
         }

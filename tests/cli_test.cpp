@@ -66,7 +66,7 @@ TEST(Cli, HelpAndVersion)
     EXPECT_EQ(shorthand.out, h.out);
     Outcome v = tilecast("--version");
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out.rfind("tilecast ", 0), 0u);
+    EXPECT_EQ(v.out, "tilecast " TC_VERSION "\n"); // the project's version
 }
 
 TEST(Cli, UsageErrorsExitWithStatusTwo)

@@ -55,7 +55,7 @@ bool printing()
 // each row starts from the same state whatever ran before it.
 void resetstate()
 {
-    tc_DefaultSettings();
+    gl_ResetSettings();
     m_firsttask = 1;
     q_ResetGuard();
     r_InitSprite();

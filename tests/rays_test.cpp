@@ -66,7 +66,7 @@ class Rays : public ::testing::Test
 
     void SetUp() override
     {
-        tc_DefaultSettings();
+        gl_ResetSettings();
         saved[0] = MapTableU, saved[1] = MapTableD, saved[2] = MapTableL, saved[3] = MapTableR;
         ASSERT_TRUE(aux_Slice[0] || r_SliceInit() == 0);
         // A ray entering a cell reads the face it comes through: moving
@@ -101,7 +101,7 @@ class Rays : public ::testing::Test
     void TearDown() override
     {
         MapTableU = saved[0], MapTableD = saved[1], MapTableL = saved[2], MapTableR = saved[3];
-        tc_DefaultSettings();
+        gl_ResetSettings();
     }
 };
 
@@ -227,7 +227,7 @@ class RaysOnTheMap : public ::testing::Test
     void TearDown() override
     {
         d_showrays = false;
-        tc_DefaultSettings();
+        gl_ResetSettings();
         v_SetMode(VMODE_TEXT);
         pf_headless_Open();
         Address = saddress;
@@ -241,7 +241,7 @@ class RaysOnTheMap : public ::testing::Test
     // The map view task from the start state with these keys; its last frame.
     Run run(const std::string& keys, bool rays)
     {
-        tc_DefaultSettings();
+        gl_ResetSettings();
         d_showrays = rays;
         pf_headless_Open();
         pf_headless_KeepFrames(true);
