@@ -96,13 +96,9 @@ int main(int argc, char** argv)
         pf_Close();
         return 1;
     }
-    m_Interface();
-    // The dispatcher ends on a task code outside 1..4 with its own message;
-    // the first task is the only one that can be such a code, and the run
-    // has then failed.
-    int endstatus = opt.task >= 1 && opt.task <= 4 ? 0 : 1;
+    status = m_Interface();
 
     m_FreeWorld();
     pf_Close();
-    return endstatus;
+    return status;
 }

@@ -194,7 +194,7 @@ std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
     }
 }
 
-void m_Interface()
+int m_Interface()
 {
     std::int16_t x = START_X;
     std::int16_t y = START_Y;
@@ -203,7 +203,7 @@ void m_Interface()
 
     if (r_Init() != 0)
     {
-        return;
+        return 0;
     }
     v_InitScreenBuffer();
     v_SetMode(VMODE_13H);
@@ -222,29 +222,27 @@ void m_Interface()
             task = r_sprte_main(x, y, angle);
             break;
         case 4:
-            quarvel_main();
+            // A sector map the viewer cannot view ends the run at once,
+            // without the closing message (the viewer has said why).
+            if (quarvel_main() != 0)
+            {
+                return 1;
+            }
             task = TaskEsc;
             break;
         default:
             v_SetMode(VMODE_TEXT);
             std::printf("m_Interface(): Task inexistente.\n");
-            return;
+            // A task code that names no task: the run has failed.
+            return 1;
         }
         if (task == TaskEsc)
         {
             v_SetMode(VMODE_TEXT);
             std::printf("m_Interface()... Ok!\n");
-            return;
+            return 0;
         }
     }
-}
-
-void m_Exit(int status)
-{
-    v_SetMode(VMODE_TEXT);
-    m_FreeWorld();
-    std::fflush(stdout);
-    std::exit(status);
 }
 
 namespace

@@ -23,7 +23,10 @@ void m_LoadWorld();
 // Releases the grid tables (the textures stay to the end of the run).
 void m_FreeWorld();
 
-void m_Interface();
+// Runs the tasks until one ends the run; returns the program's exit status:
+// 0, or 1 when the sector viewer could not view its map or a task code names
+// no task.
+int m_Interface();
 std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle);
 // An angle brought into 0..7679, as the first-person task keeps it.
 std::int16_t m_ReduceAngle(std::int16_t angle);
@@ -32,7 +35,3 @@ std::int16_t m_ReduceAngle(std::int16_t angle);
 // walls and sprites. The angle must be reduced; the frame is not presented.
 void m_DrawFirstPerson(std::int16_t x, std::int16_t y, std::int16_t angle);
 std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle);
-
-// Ends the program at once with `status`: back to text mode, the grid tables
-// released as at a normal end. Used where a task cannot go on.
-[[noreturn]] void m_Exit(int status);

@@ -10,6 +10,8 @@
 
 #include "tools/mkquarvel.h"
 
+#include "sectorview/mapfile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -19,12 +21,6 @@
 
 namespace
 {
-// The viewer moves the file's start by these before its first frame; the
-// plan gives where the first frame is seen from, the file holds the rest.
-constexpr std::int32_t STARTDX = 300;
-constexpr std::int32_t STARTDY = 700;
-constexpr std::int32_t STARTDANG = 1263;
-
 // Eye at z 0, floor and ceiling where the viewer's walls end: its half-height
 // is 80536/depth rows against 196/depth columns per unit, so a wall stands
 // 80536/196 = 411 units above and below the eye; z counts 16 to a unit.
@@ -256,89 +252,43 @@ bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
     return true;
 }
 
-void put16(std::vector<std::uint8_t>& out, int v)
-{
-    auto u = static_cast<std::uint16_t>(v);
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::int32_t v)
-{
-    auto u = static_cast<std::uint32_t>(v);
-    for (int k = 0; k < 4; k++)
-    {
-        out.push_back(static_cast<std::uint8_t>((u >> (8 * k)) & 0xFF));
-    }
-}
-
-void put8(std::vector<std::uint8_t>& out, int v)
-{
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
+// The file: the plan gives where the first frame is seen from, so the header
+// holds that view with the viewer's start adjustment undone.
 std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& walls,
                                  const std::vector<int>& first)
 {
-    std::vector<std::uint8_t> out;
     const int ns = static_cast<int>(plan.sectors.size());
-    int ang = ((plan.vang - STARTDANG) % 2048 + 2048) % 2048;
-    put32(out, 7); // mapversion
-    put32(out, plan.vx + STARTDX);
-    put32(out, plan.vy + STARTDY);
-    put32(out, 0); // eye height
-    put16(out, ang);
-    put16(out, plan.vsect);
-    put16(out, ns);
+    std::vector<sectortype> sectors(static_cast<std::size_t>(ns));
     for (int s = 0; s < ns; s++)
     {
-        put16(out, first[s]);                // wallptr
-        put16(out, first[s + 1] - first[s]); // wallnum
-        put32(out, CEILINGZ);
-        put32(out, FLOORZ);
-        put16(out, 0);  // ceilingstat
-        put16(out, 0);  // floorstat
-        put16(out, 0);  // ceilingpicnum
-        put16(out, 0);  // ceilingheinum
-        put8(out, 0);   // ceilingshade
-        put8(out, 0);   // ceilingpal
-        put8(out, 0);   // ceilingxpanning
-        put8(out, 0);   // ceilingypanning
-        put16(out, 0);  // floorpicnum
-        put16(out, 0);  // floorheinum
-        put8(out, 0);   // floorshade
-        put8(out, 0);   // floorpal
-        put8(out, 0);   // floorxpanning
-        put8(out, 0);   // floorypanning
-        put8(out, 0);   // visibility
-        put8(out, 0);   // filler
-        put16(out, 0);  // lotag
-        put16(out, 0);  // hitag
-        put16(out, -1); // extra: none
+        sectortype& r = sectors[static_cast<std::size_t>(s)];
+        r = sectortype{};
+        r.wallptr = static_cast<std::int16_t>(first[s]);
+        r.wallnum = static_cast<std::int16_t>(first[s + 1] - first[s]);
+        r.ceilingz = CEILINGZ;
+        r.floorz = FLOORZ;
+        r.extra = -1; // none
     }
-    put16(out, static_cast<int>(walls.size()));
+    std::vector<walltype> records;
     for (const Wall& w : walls)
     {
-        put32(out, w.x);
-        put32(out, w.y);
-        put16(out, w.point2);
-        put16(out, w.nextwall);
-        put16(out, w.nextsector);
-        put16(out, 0); // cstat
-        put16(out, 0); // picnum
-        put16(out, 0); // overpicnum
-        put8(out, 0);  // shade
-        put8(out, w.pal);
-        put8(out, 8);   // xrepeat
-        put8(out, 8);   // yrepeat
-        put8(out, 0);   // xpanning
-        put8(out, 0);   // ypanning
-        put16(out, 0);  // lotag
-        put16(out, 0);  // hitag
-        put16(out, -1); // extra: none
+        walltype r{};
+        r.x = w.x;
+        r.y = w.y;
+        r.point2 = static_cast<std::int16_t>(w.point2);
+        r.nextwall = static_cast<std::int16_t>(w.nextwall);
+        r.nextsector = static_cast<std::int16_t>(w.nextsector);
+        r.pal = static_cast<std::uint8_t>(w.pal);
+        r.xrepeat = 8;
+        r.yrepeat = 8;
+        r.extra = -1; // none
+        records.push_back(r);
     }
-    put16(out, 0); // no sprites
-    return out;
+    // The file keeps its heading in 0..2047: the first frame is then seen at
+    // the plan's heading or a whole turn (2048) past it.
+    q_MapStart start = q_StartForView(plan.vx, plan.vy, plan.vang, plan.vsect);
+    start.ang = static_cast<std::int16_t>((start.ang % 2048 + 2048) % 2048);
+    return q_EncodeMap(start, sectors, records);
 }
 } // namespace
 

@@ -5,11 +5,11 @@
 //   tilecast-pcx --to-png IN.pcx OUT.png [--palette PAL.pcx]
 
 #include "assets/mi_files.h"
+#include "platform/pf_file.h"
 #include "platform/pf_png.h"
 #include "tools/mkdata_art.h"
 #include "tools/texconv.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,10 +66,10 @@ int word(const unsigned char* h, int at)
 // run-length PCX whose data hold all 4096 texels.
 bool checkTexture(const std::string& path, std::string& error)
 {
-    std::FILE* f = m_OpenFile(path.c_str(), "rb");
+    std::FILE* f = pf_OpenFile(path.c_str(), "rb");
     if (!f)
     {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + pf_OpenFailure();
         return false;
     }
     unsigned char h[128];
