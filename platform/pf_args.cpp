@@ -24,7 +24,9 @@ enum class Opt
     scale,
     rays,
     gif,
-    gifdelay
+    gifdelay,
+    record,
+    timedemo
 };
 
 struct OptionDoc
@@ -66,6 +68,14 @@ const OptionDoc options[] = {
      "map view: draw the first-person rays over the map, every\n"
      "eighth column's ray up to its solid wall, with a dot on\n"
      "each see-through wall it passes"},
+    {"--record", "FILE", Opt::record,
+     "write every key the program reads to FILE, as a key script\n"
+     "(--keys-file FILE plays the session again); each key is\n"
+     "written as it is read"},
+    {"--timedemo", "FILE", Opt::timedemo,
+     "play the key script in FILE as fast as the pictures can be\n"
+     "shown (in the window, or headless with --headless), then\n"
+     "write frames, seconds and frames per second to stderr"},
     {"--gif", "FILE", Opt::gif,
      "write the pictures of a headless run (those --frames\n"
      "writes) as one looping animated GIF; implies --headless"},
@@ -255,6 +265,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         case Opt::gif:
             opt.gif = value;
             break;
+        case Opt::record:
+            opt.record = value;
+            break;
+        case Opt::timedemo:
+            opt.timedemo = value;
+            break;
         case Opt::gifdelay:
             if (!toint(value, 20, 655350, opt.gifdelay))
             {
@@ -273,6 +289,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
     {
         return usage("--terminal cannot be combined with --headless, --keys, --keys-file, "
                      "--frames or --gif",
+                     nullptr);
+    }
+    if (!opt.timedemo.empty() && opt.haskeys)
+    {
+        return usage("--timedemo plays its own keys: it cannot be combined with --keys or "
+                     "--keys-file",
                      nullptr);
     }
     return -1;

@@ -436,9 +436,9 @@ TEST(Projection, Figures)
     };
     for (const Case& c : cases)
     {
-        std::int16_t pos = -1, tam = -1;
-        q_Project(c.x, c.y, pos, tam);
-        EXPECT_EQ(pos, c.pos) << c.x << "," << c.y;
+        std::int16_t column = -1, tam = -1;
+        q_Project(c.x, c.y, column, tam);
+        EXPECT_EQ(column, c.pos) << c.x << "," << c.y;
         EXPECT_EQ(tam, c.tam) << c.x << "," << c.y;
     }
 
