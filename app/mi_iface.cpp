@@ -233,7 +233,8 @@ int m_Interface()
         default:
             v_SetMode(VMODE_TEXT);
             std::printf("m_Interface(): Task inexistente.\n");
-            return 0;
+            // A task code that names no task: the run has failed.
+            return 1;
         }
         if (task == TaskEsc)
         {

@@ -24,7 +24,8 @@ void m_LoadWorld();
 void m_FreeWorld();
 
 // Runs the tasks until one ends the run; returns the program's exit status:
-// 0, or 1 when the sector viewer could not view its map.
+// 0, or 1 when the sector viewer could not view its map or a task code names
+// no task.
 int m_Interface();
 std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle);
 // An angle brought into 0..7679, as the first-person task keeps it.

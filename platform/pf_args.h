@@ -21,6 +21,8 @@ struct pf_Options
     bool rays = false;       // --rays
     std::string gif;         // --gif FILE
     int gifdelay = 100;      // --gif-delay MS
+    std::string record;      // --record FILE
+    std::string timedemo;    // --timedemo FILE
 };
 
 // Parses argv into `opt`. Returns -1 when the program should run, otherwise

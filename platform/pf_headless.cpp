@@ -146,9 +146,12 @@ void pf_headless_ClearFrames()
 
 bool pf_headless_SetFrameDir(const std::string& dir, std::string& error)
 {
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+    // The folder and any of its parents that are missing, as mkdir -p does.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made && made != std::errc::file_exists && made != std::errc::not_a_directory)
     {
-        error = dir + ": " + std::strerror(errno);
+        error = dir + ": " + made.message();
         return false;
     }
     struct stat st;

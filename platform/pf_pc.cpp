@@ -14,6 +14,9 @@ const pf_Backend* backend = &nobackend;
 std::uint8_t mode = PF_MODE_TEXT;
 std::uint8_t dac[768];
 bool blanked = false;
+bool (*keysource)(int& code) = nullptr;
+bool sourced = false; // a key source was set: its end is the end of all keys
+void (*keytap)(int code) = nullptr;
 
 // One step of the VGA default palette's colour wheel: 24 hues at one
 // intensity and saturation, as five levels from the weakest to the strongest.
@@ -127,5 +130,33 @@ void pf_Present()
 int pf_ReadKey()
 {
     pf_Present();
-    return backend->readkey ? backend->readkey() : PF_KEY_ESC;
+    int code = PF_KEY_ESC;
+    if (sourced)
+    {
+        if (!keysource || !keysource(code))
+        {
+            keysource = nullptr;
+            code = PF_KEY_ESC;
+        }
+    }
+    else if (backend->readkey)
+    {
+        code = backend->readkey();
+    }
+    if (keytap)
+    {
+        keytap(code);
+    }
+    return code;
+}
+
+void pf_SetKeySource(bool (*source)(int& code))
+{
+    keysource = source;
+    sourced = source != nullptr;
+}
+
+void pf_SetKeyTap(void (*tap)(int code))
+{
+    keytap = tap;
 }

@@ -62,3 +62,9 @@ void pf_Present();
 
 // Blocking key read; what display memory holds is shown first.
 int pf_ReadKey();
+// While a key source is set, pf_ReadKey takes its codes from it instead of
+// the backend (the picture is still shown first); once it returns false
+// every read gives ESC. Null: the backend's keys.
+void pf_SetKeySource(bool (*source)(int& code));
+// Every code pf_ReadKey gives is handed to `tap` as it is read (null: to nobody).
+void pf_SetKeyTap(void (*tap)(int code));

@@ -621,3 +621,17 @@ void pf_sdl_Close()
     shown = false;
     teardown();
 }
+
+bool pf_sdl_Closed()
+{
+    return quit;
+}
+
+void pf_sdl_OutputSize(int& w, int& h)
+{
+    w = h = 0;
+    if (!renderer || sdl.GetRendererOutputSize(renderer, &w, &h) != 0)
+    {
+        w = h = 0;
+    }
+}

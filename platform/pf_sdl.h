@@ -13,6 +13,10 @@
 // reason in `error`.
 bool pf_sdl_Open(bool fullscreen, int scale, std::string& error);
 void pf_sdl_Close();
+// True once the window was closed or Ctrl+C was pressed (every read gives ESC).
+bool pf_sdl_Closed();
+// The size of the picture area of the window in pixels (0 x 0 when closed).
+void pf_sdl_OutputSize(int& w, int& h);
 
 // 64000 palette indices through the 6-bit DAC `dac6` (768 components) into
 // 64000 ARGB8888 pixels, each component widened exactly. Needs no SDL.
