@@ -770,7 +770,8 @@ int main(int argc, char** argv)
             return failed(error);
         }
     }
-    std::printf("tilecast-world: %s: %zu files%s%s\n", outDir.c_str(), files.size(),
-                summary.empty() ? "" : "; QUARVEL.MAP ", summary.c_str());
+    std::printf("tilecast-world: wrote %zu files into %s%s%s; walk it with: tilecast --data %s\n",
+                files.size(), outDir.c_str(), summary.empty() ? "" : " (QUARVEL.MAP: ",
+                summary.empty() ? "" : (summary + ")").c_str(), outDir.c_str());
     return 0;
 }
