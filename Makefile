@@ -7,6 +7,7 @@
 #   make sanitize     every test again in build-asan, under ASan and UBSan
 #   make fuzz-short   build the fuzz harnesses (clang) in build-fuzz, run each a few seconds
 #   make fuzz FUZZ_SECONDS=N   the same, N seconds each (default 300)
+#   make format-check every C++ file as the repository's .clang-format has it
 BUILD ?= build
 WEB ?= build-web
 JOBS ?= $(shell nproc)
@@ -29,7 +30,7 @@ PREFIX ?= /usr/local
 RUN_TARGETS = tilecast tilecast_data
 INSTALL_TARGETS = $(RUN_TARGETS) tilecast-pcx tilecast-world tilecast_man
 
-.PHONY: all run test build configure install uninstall deps deps-test clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
+.PHONY: all run test build configure install uninstall deps deps-test format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
 
 all: build
 
@@ -75,6 +76,14 @@ fuzz-short: fuzz-build
 
 fuzz: fuzz-build
 	$(SAN_ENV) tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Fails, naming the files, when any tracked C++ file differs from what
+# clang-format makes of it; `clang-format -i FILE` mends one.
+format-check: deps-test
+	@files=$$(git ls-files -- '*.cpp' '*.h'); \
+	bad=$$(for f in $$files; do clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$bad" ]; then echo "format-check: not formatted (clang-format -i FILE):"; echo "$$bad"; exit 1; fi; \
+	echo "format-check: $$(echo "$$files" | wc -l) files formatted"
 
 clean:
 	rm -rf $(BUILD) $(WEB) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,4 +1,4 @@
-// The PC the system was written for, as far as it needs one: a VGA card in
+// The PC this program draws on and reads keys from, as far as it needs one: a VGA card in
 // mode 13h or text mode, its 256-entry DAC palette of 6-bit components, the
 // 64,000 bytes of display memory, retrace and blanking, and a keyboard read
 // that blocks and gives extended keys as 0 followed by the scan code.

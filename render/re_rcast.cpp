@@ -114,8 +114,8 @@ void record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc,
 }
 
 // One vertical run of texture column texcol, 2*tam rows from row v down. The
-// texture row at run row k is floor(64k / 2tam), what the original's 16-bit
-// accumulator (64 added per row, 2tam taken off while it reaches 2tam) gives.
+// texture row at run row k is floor(64k / 2tam): the rows a 16-bit
+// accumulator gives that adds 64 per row and takes 2tam off while it reaches 2tam.
 // Rows above and below the screen are never visited.
 template <bool SeeThrough>
 void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,

@@ -1,5 +1,5 @@
 // Whole runs of the interface on the default world, driven by key scripts on
-// the headless backend, checked against what the world and the rules say:
+// the headless backend, checked against the world's own figures and models:
 // the walls' extents against an independent grid march, the sprites' order
 // against hand-ordered references, the light keys against the shading table.
 

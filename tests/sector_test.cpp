@@ -969,7 +969,7 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
         const char* summary;
     } cases[] = {
         {"test.map", "Duzedide.Map tem 2 sectors e 7 walls\n"},
-        {"aspect.map", "Duzedide.Map tem 4 sectors e 27 walls\n"},
+        {"sdksample.map", "Duzedide.Map tem 4 sectors e 27 walls\n"},
         {"kensig.map", "Duzedide.Map tem 32 sectors e 218 walls\n"},
     };
     std::vector<int> keys(69, '4');   // a full turn
