@@ -27,10 +27,9 @@ DATA=$NATIVE/data
 sources=(app/*.cpp assets/*.cpp video/*.cpp render/*.cpp mapview/*.cpp sectorview/*.cpp
     platform/pf_pc.cpp platform/pf_keyscript.cpp platform/pf_file.cpp platform/pf_args.cpp
     platform/pf_home.cpp platform/pf_web.cpp)
-# --version prints the version project() sets in CMakeLists.txt.
-version=$(sed -n 's/^project(tilecast VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-# (quoted for the sh -c of each compile below)
-cflags=(-std=c++20 -O2 -Wall -Wextra -I. "-DTILECAST_VERSION='\"$version\"'")
+# The version is the project's, as CMake has it for the native build.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$NATIVE/CMakeCache.txt")
+cflags=(-std=c++20 -O2 -Wall -Wextra -Wshadow -I. "-DTILECAST_VERSION=\\\"$version\\\"")
 lflags=()
 # WEB_SANITIZE=1: the same build with AddressSanitizer and UBSan in the page
 # (reports go to the browser console).
