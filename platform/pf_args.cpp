@@ -52,8 +52,8 @@ const OptionDoc options[] = {
     {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
     {"--frames", "DIR", Opt::frames,
      "write what the display shows at every key read as DIR/frame-NNNNN.png\n"
-     "(8-bit indexed PNG with the current palette; none for the scan code\n"
-     "after the 0 of an extended key); DIR is made if missing"},
+     "(8-bit indexed PNG with the current palette; at the read of the scan\n"
+     "code after a 0 only if the picture changed since); DIR is made if missing"},
     {"--data", "DIR", Opt::data,
      "change into DIR first; the world's files are read from the working directory"},
     {"--task", "N", Opt::task,
