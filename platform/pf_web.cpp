@@ -43,14 +43,9 @@ EM_JS(int, web_takekey, (), {
     return tc ? tc.take() : 27;
 });
 
-// Sleeps until the page's queue has a keystroke (or the run has ended).
-EM_ASYNC_JS(void, web_waitkey, (), {
-    var tc = Module["tilecast"];
-    if (tc)
-    {
-        await tc.waitkey();
-    }
-});
+// Sleeps until the page's queue has a keystroke (or the run has ended): in
+// web/library.js, on a promise that the page's key handler resolves.
+extern "C" void web_waitkey();
 
 // The display mode has changed.
 EM_JS(void, web_setmode, (int mode), {
