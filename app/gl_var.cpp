@@ -1,35 +1,64 @@
-// Definitions and initial values of the program-wide state (see gl_var.h).
+// Definitions and initial values of the program-wide state (see gl_var.h),
+// and the one reset of the settings to those values.
 
 #include "app/gl_var.h"
 
 #include "platform/pf_pc.h"
 
-std::int16_t adj_angle = 320;
-std::int16_t adj_speed1 = 10;
-std::int16_t adj_speed2 = 5;
-std::int16_t adj_drawceilfloor = 1;
-std::int16_t adj_drawwall = 1;
-std::int16_t adj_drawsprite = 1;
-std::int16_t adj_ambientlight = 0;
-std::int16_t adj_lightfactordist = 4;
+namespace
+{
+// The start values of the settings that keys change and of the map window:
+// the definitions below start from them, and gl_ResetSettings puts them back.
+struct Settings
+{
+    std::int16_t angle, speed1, speed2, drawceilfloor, drawwall, drawsprite, ambientlight,
+        lightfactordist, followmode, mapwallfillmode, mapgridmode, mapcellfillmode;
+    float xmap, ymap, cxmap, cymap;
+};
+constexpr Settings start = {.angle = 320,
+                            .speed1 = 10,
+                            .speed2 = 5,
+                            .drawceilfloor = 1,
+                            .drawwall = 1,
+                            .drawsprite = 1,
+                            .ambientlight = 0,
+                            .lightfactordist = 4,
+                            .followmode = 0,
+                            .mapwallfillmode = 1,
+                            .mapgridmode = 0,
+                            .mapcellfillmode = 1,
+                            .xmap = 64.0f,
+                            .ymap = 128.0f,
+                            .cxmap = 30.0f,
+                            .cymap = 22.5f};
+} // namespace
+
+std::int16_t adj_angle = start.angle;
+std::int16_t adj_speed1 = start.speed1;
+std::int16_t adj_speed2 = start.speed2;
+std::int16_t adj_drawceilfloor = start.drawceilfloor;
+std::int16_t adj_drawwall = start.drawwall;
+std::int16_t adj_drawsprite = start.drawsprite;
+std::int16_t adj_ambientlight = start.ambientlight;
+std::int16_t adj_lightfactordist = start.lightfactordist;
 std::int16_t adj_SliceMaxN = 10;
 std::int16_t adj_ratiox = 256;
 std::int16_t adj_ratioy = 256;
 std::int16_t adj_spritemindist = 32;
-std::int16_t adj_followmode = 0;
-std::int16_t adj_mapwallfillmode = 1;
-std::int16_t adj_mapgridmode = 0;
-std::int16_t adj_mapcellfillmode = 1;
+std::int16_t adj_followmode = start.followmode;
+std::int16_t adj_mapwallfillmode = start.mapwallfillmode;
+std::int16_t adj_mapgridmode = start.mapgridmode;
+std::int16_t adj_mapcellfillmode = start.mapcellfillmode;
 
 float MapScale = 1.2f;
-float cxmapini = 30.0f;
-float cymapini = 22.5f;
-float xmap = 64.0f;
-float ymap = 128.0f;
-// cxmap and cymap are copied from cxmapini and cymapini by the map module's
-// static initialiser (mapview/db_map.cpp), before main runs.
-float cxmap;
-float cymap;
+float cxmapini = start.cxmap;
+float cymapini = start.cymap;
+float xmap = start.xmap;
+float ymap = start.ymap;
+// The cell size starts as cxmapini and cymapini: constant values, so they hold
+// before any code runs, whichever modules the program links.
+float cxmap = start.cxmap;
+float cymap = start.cymap;
 
 std::int16_t* MapTableU = nullptr;
 std::int16_t* MapTableD = nullptr;
@@ -55,7 +84,29 @@ std::int16_t SpriteMaxN = 10;
 std::int16_t ColorZero = 15;
 std::uint8_t* Address = pf_vram;
 
-std::int32_t Posx = 0, Posy = 0, Posz = 0, castx = 0, casty = 0;
-std::int16_t curwall = 0, Incx = 0, Incy = 0, TanD = 0, TanN = 0, min = 0, max = 0, Count = 0,
-             Telc = 0, Tam = 0, Errort = 0, pos = 0;
+std::int32_t Posx = 0, Posy = 0, castx = 0, casty = 0;
+std::int16_t curwall = 0;
 double theta = 0.0;
+std::int32_t Posz = 0;
+std::int16_t TanN = 0, TanD = 0, Errort = 0, Tam = 0, Incy = 0, Count = 0, min = 0, max = 0;
+std::int16_t Incx = 0, Telc = 0, pos = 0;
+
+void gl_ResetSettings()
+{
+    adj_angle = start.angle;
+    adj_speed1 = start.speed1;
+    adj_speed2 = start.speed2;
+    adj_drawceilfloor = start.drawceilfloor;
+    adj_drawwall = start.drawwall;
+    adj_drawsprite = start.drawsprite;
+    adj_ambientlight = start.ambientlight;
+    adj_lightfactordist = start.lightfactordist;
+    adj_followmode = start.followmode;
+    adj_mapwallfillmode = start.mapwallfillmode;
+    adj_mapgridmode = start.mapgridmode;
+    adj_mapcellfillmode = start.mapcellfillmode;
+    xmap = start.xmap;
+    ymap = start.ymap;
+    cxmap = cxmapini;
+    cymap = cymapini;
+}

@@ -2,8 +2,10 @@
 // window, the world tables and textures, the shading table, the ray caster's
 // slice lists, the sprites, the drawing surface and the sector viewer's
 // working values. Every module reads and writes these by name.
-// The system's int is 16 bits and its long 32 bits.
+// Whole numbers are 16-bit (std::int16_t) unless they need 32 bits (std::int32_t).
 #pragma once
+
+#include "platform/pf_pc.h"
 
 #include <cstdint>
 
@@ -29,14 +31,19 @@ extern std::int16_t adj_mapwallfillmode; // map view: fill closed cells
 extern std::int16_t adj_mapgridmode;     // map view: grid lines
 extern std::int16_t adj_mapcellfillmode; // map view: floor textures in cells
 
+// Every setting that keys change, and the map window, back at its start
+// value. The program never calls it (a run starts from those values); tests,
+// benchmarks and fuzzers do, to start each case from the same state.
+void gl_ResetSettings();
+
 // --- map view window and zoom
 extern float MapScale; // zoom factor per key
 extern float cxmapini; // starting cell width on screen, pixels
 extern float cymapini; // starting cell height on screen, pixels
 extern float xmap;     // screen column of world x = 0
 extern float ymap;     // screen row of world y = 0
-extern float cxmap;    // cell width on screen (set from cxmapini before main runs)
-extern float cymap;    // cell height on screen (set from cymapini before main runs)
+extern float cxmap;    // cell width on screen (starts as cxmapini)
+extern float cymap;    // cell height on screen (starts as cymapini)
 
 // --- world data: six 64x64 grid tables and the texture slots
 extern std::int16_t* MapTableU;
@@ -54,7 +61,7 @@ extern std::int16_t LightTableN;
 extern std::int16_t LightMax;
 
 // --- ray caster buffers, one list per screen column
-constexpr int SLICE_COLUMNS = 320;
+constexpr int SLICE_COLUMNS = PF_SCREENWIDTH;
 extern str_Slice* aux_Slice[SLICE_COLUMNS];
 extern std::int16_t aux_SliceN[SLICE_COLUMNS];
 
@@ -70,6 +77,19 @@ extern std::int16_t ColorZero; // key colour of see-through walls and sprites
 extern std::uint8_t* Address;  // the drawing surface: display memory or the frame buffer
 
 // --- sector viewer working values
-extern std::int32_t Posx, Posy, Posz, castx, casty;
-extern std::int16_t curwall, Incx, Incy, TanD, TanN, min, max, Count, Telc, Tam, Errort, pos;
-extern double theta;
+extern std::int32_t Posx, Posy;   // the viewer's position
+extern std::int32_t castx, casty; // a wall point relative to the viewer, before the turn
+extern std::int16_t curwall;      // the first wall of the viewer's sector
+extern double theta;              // the viewer's heading in radians
+extern std::int32_t Posz;         // kept only as shared state: the start height from the map file
+extern std::int16_t TanN;         // kept only as shared state: last solid wall's half-height change
+extern std::int16_t TanD;         // kept only as shared state: that wall's width in columns
+extern std::int16_t Errort;       // kept only as shared state: its height stepping error at the end
+extern std::int16_t Tam;          // kept only as shared state: its half-height at the end
+extern std::int16_t Incy;         // kept only as shared state: its height step direction, +1 or -1
+extern std::int16_t Count;        // kept only as shared state: the column after its last
+extern std::int16_t min;          // kept only as shared state: left end of the last span drawn
+extern std::int16_t max;          // kept only as shared state: right end of that span
+extern std::int16_t Incx;         // kept only as shared state: never written
+extern std::int16_t Telc;         // kept only as shared state: never written
+extern std::int16_t pos;          // kept only as shared state: never written

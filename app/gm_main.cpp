@@ -2,12 +2,11 @@
 // six grid tables, the eleven textures, the shading table, the sprites, the
 // interface, and at the end the release of the grid tables.
 
-#include "app/gl_var.h"
 #include "app/mi_iface.h"
-#include "assets/mi_files.h"
-#include "assets/mi_map.h"
+#include "mapview/db_rays.h"
 #include "platform/pf_args.h"
 #include "platform/pf_boot.h"
+#include "platform/pf_home.h"
 #include "render/re_light.h"
 #include "render/re_sprte.h"
 
@@ -17,22 +16,43 @@
 
 namespace
 {
-const unsigned char* name(const char* s)
+const char* const worldfiles[] = {"wall_u.map", "wall_d.map", "wall_r.map",
+                                  "wall_l.map", "floor.map",  "cell.map",
+                                  "pal.pcx",    "wall00.pcx", "enemy00.pcx"};
+
+bool worldin(const std::string& dir)
 {
-    return reinterpret_cast<const unsigned char*>(s);
+    for (const char* f : worldfiles)
+    {
+        if (::access((dir + "/" + f).c_str(), F_OK) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
-// A newcomer who starts the program in the wrong folder gets told why the
-// world is empty: one line, on standard error, when none of its files is here.
-void checkworld()
+// A newcomer who starts the program in a folder without a world gets the
+// default world that was built or installed with the program, and a line on
+// standard error saying where it is. With --data the folder was chosen, so
+// then the line says why the world is empty instead.
+void checkworld(const pf_Options& opt)
 {
-    const char* files[] = {"wall_u.map", "wall_d.map", "wall_r.map", "wall_l.map", "floor.map",
-                           "cell.map",   "pal.pcx",    "wall00.pcx", "enemy00.pcx"};
-    for (const char* f : files)
+    if (worldin("."))
     {
-        if (::access(f, F_OK) == 0)
+        return;
+    }
+    if (opt.data.empty())
+    {
+        for (const std::string& dir : pf_DefaultWorldDirs())
         {
-            return;
+            if (worldin(dir) && ::chdir(dir.c_str()) == 0)
+            {
+                std::fprintf(stderr,
+                             "tilecast: no world files here; using the default world in %s\n",
+                             dir.c_str());
+                return;
+            }
         }
     }
     char cwd[4096];
@@ -57,26 +77,10 @@ int main(int argc, char** argv)
         return 1;
     }
     m_firsttask = static_cast<std::int16_t>(opt.task);
-    checkworld();
+    d_showrays = opt.rays;
+    checkworld(opt);
 
-    MapTableU = m_InitMap(name("wall_u.map"));
-    MapTableD = m_InitMap(name("wall_d.map"));
-    MapTableR = m_InitMap(name("wall_r.map"));
-    MapTableL = m_InitMap(name("wall_l.map"));
-    CellTable = m_InitMap(name("floor.map"));
-    FloorTable = m_InitMap(name("cell.map"));
-
-    Texture[10] = m_LoadSmallPcx(name("enemy00.pcx"));
-    Texture[9] = m_LoadSmallPcx(name("wall13.pcx"));
-    Texture[8] = m_LoadSmallPcx(name("wall12.pcx"));
-    Texture[7] = m_LoadSmallPcx(name("wall16.pcx"));
-    Texture[6] = m_LoadSmallPcx(name("wall17.pcx"));
-    Texture[5] = m_LoadSmallPcx(name("wall18.pcx"));
-    Texture[4] = m_LoadSmallPcx(name("wall14.pcx"));
-    Texture[3] = m_LoadSmallPcx(name("wall15.pcx"));
-    Texture[2] = m_LoadSmallPcx(name("wall11.pcx"));
-    Texture[1] = m_LoadSmallPcx(name("wall10.pcx"));
-    Texture[0] = m_LoadSmallPcx(name("wall00.pcx"));
+    m_LoadWorld();
 
     if (r_InitLightning() != 0)
     {
@@ -92,15 +96,9 @@ int main(int argc, char** argv)
         pf_Close();
         return 1;
     }
-    m_Interface();
+    status = m_Interface();
 
-    m_CloseMap(MapTableU);
-    m_CloseMap(MapTableD);
-    m_CloseMap(MapTableL);
-    m_CloseMap(MapTableR);
-    m_CloseMap(CellTable);
-    m_CloseMap(FloorTable);
-    MapTableU = MapTableD = MapTableL = MapTableR = CellTable = FloorTable = nullptr;
+    m_FreeWorld();
     pf_Close();
-    return 0;
+    return status;
 }

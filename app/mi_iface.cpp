@@ -9,6 +9,7 @@
 #include "assets/mi_files.h"
 #include "assets/mi_map.h"
 #include "mapview/db_map.h"
+#include "mapview/db_rays.h"
 #include "platform/pf_pc.h"
 #include "render/re_rcast.h"
 #include "render/re_sprte.h"
@@ -25,7 +26,6 @@ std::int16_t m_firsttask = 1;
 namespace
 {
 constexpr int KEY_NONE = -1; // the entry of a task: matches no key
-constexpr int KEY_ESC = 27;
 
 // A position plus a step of trunc(d) units. Positions are not limited by the
 // world, but they stay 16-bit: a step past the range stops at its end.
@@ -44,7 +44,41 @@ std::int16_t stepped(std::int16_t v, double d)
     return static_cast<std::int16_t>(r);
 }
 
-std::int16_t reduceangle(std::int16_t angle)
+} // namespace
+
+void m_LoadWorld()
+{
+    auto name = [](const char* s) { return reinterpret_cast<const unsigned char*>(s); };
+    m_FreeWorld();
+    MapTableU = m_InitMap(name("wall_u.map"));
+    MapTableD = m_InitMap(name("wall_d.map"));
+    MapTableR = m_InitMap(name("wall_r.map"));
+    MapTableL = m_InitMap(name("wall_l.map"));
+    CellTable = m_InitMap(name("floor.map"));
+    FloorTable = m_InitMap(name("cell.map"));
+    // Slot 10 is the sprites' image; 0..9 are the walls'.
+    const char* files[11] = {"wall00.pcx", "wall10.pcx", "wall11.pcx", "wall15.pcx",
+                             "wall14.pcx", "wall18.pcx", "wall17.pcx", "wall16.pcx",
+                             "wall12.pcx", "wall13.pcx", "enemy00.pcx"};
+    for (int slot = 10; slot >= 0; slot--)
+    {
+        std::free(Texture[slot]);
+        Texture[slot] = m_LoadSmallPcx(name(files[slot]));
+    }
+}
+
+void m_FreeWorld()
+{
+    std::int16_t** tables[] = {&MapTableU, &MapTableD, &MapTableL,
+                               &MapTableR, &CellTable, &FloorTable};
+    for (std::int16_t** t : tables)
+    {
+        m_CloseMap(*t);
+        *t = nullptr;
+    }
+}
+
+std::int16_t m_ReduceAngle(std::int16_t angle)
 {
     std::int32_t a = angle;
     while (a >= ANGLE_360)
@@ -57,7 +91,19 @@ std::int16_t reduceangle(std::int16_t angle)
     }
     return static_cast<std::int16_t>(a);
 }
-} // namespace
+
+void m_DrawFirstPerson(std::int16_t x, std::int16_t y, std::int16_t angle)
+{
+    if (adj_drawceilfloor)
+    {
+        r_DrawFrame(x, y, angle);
+    }
+    else
+    {
+        v_ClearScreen();
+        r_rcast(x, y, angle);
+    }
+}
 
 std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
 {
@@ -67,7 +113,7 @@ std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
     {
         switch (key)
         {
-        case KEY_ESC:
+        case PF_KEY_ESC:
             return TaskEsc;
         case '2':
             return 2;
@@ -137,35 +183,27 @@ std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
         default:
             break;
         }
-        angle = reduceangle(angle);
-        if (adj_drawceilfloor)
-        {
-            r_DrawFrame(x, y, angle);
-        }
-        else
-        {
-            v_ClearScreen();
-            r_rcast(x, y, angle);
-        }
+        angle = m_ReduceAngle(angle);
+        m_DrawFirstPerson(x, y, angle);
         v_FlushScreenBuffer();
         key = pf_ReadKey();
-        if (key == KEY_ESC)
+        if (key == PF_KEY_ESC)
         {
             return TaskEsc;
         }
     }
 }
 
-void m_Interface()
+int m_Interface()
 {
-    std::int16_t x = 672;
-    std::int16_t y = 3616;
-    std::int16_t angle = ANGLE_270;
+    std::int16_t x = START_X;
+    std::int16_t y = START_Y;
+    std::int16_t angle = START_ANGLE;
     std::int16_t task = m_firsttask;
 
     if (r_Init() != 0)
     {
-        return;
+        return 0;
     }
     v_InitScreenBuffer();
     v_SetMode(VMODE_13H);
@@ -184,38 +222,27 @@ void m_Interface()
             task = r_sprte_main(x, y, angle);
             break;
         case 4:
-            quarvel_main();
+            // A sector map the viewer cannot view ends the run at once,
+            // without the closing message (the viewer has said why).
+            if (quarvel_main() != 0)
+            {
+                return 1;
+            }
             task = TaskEsc;
             break;
         default:
             v_SetMode(VMODE_TEXT);
             std::printf("m_Interface(): Task inexistente.\n");
-            return;
+            // A task code that names no task: the run has failed.
+            return 1;
         }
         if (task == TaskEsc)
         {
             v_SetMode(VMODE_TEXT);
             std::printf("m_Interface()... Ok!\n");
-            return;
+            return 0;
         }
     }
-}
-
-void m_Exit(int status)
-{
-    v_SetMode(VMODE_TEXT);
-    std::int16_t** tables[] = {&MapTableU, &MapTableD, &MapTableL,
-                               &MapTableR, &CellTable, &FloorTable};
-    for (std::int16_t** t : tables)
-    {
-        if (*t)
-        {
-            m_CloseMap(*t);
-            *t = nullptr;
-        }
-    }
-    std::fflush(stdout);
-    std::exit(status);
 }
 
 namespace
@@ -261,6 +288,10 @@ void drawmapframe(std::int16_t x, std::int16_t y, std::int16_t angle)
         v_DrawSmallTTexture(x1, y1, x2, y2, Sprite[i].texture);
     }
     d_DrawPlayerEaglesView(x, y, angle);
+    if (d_showrays)
+    {
+        d_DrawRays(x, y, angle);
+    }
     v_FlushScreenBuffer();
 }
 } // namespace
@@ -317,7 +348,7 @@ std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
             const int sc = pf_ReadKey();
             if (adj_followmode == 0)
             {
-                const double a = angle * MAP_PI / 3840;
+                const double a = angle * MAP_PI / ANGLE_180;
                 switch (sc)
                 {
                 case PF_SC_LEFT:
@@ -359,7 +390,7 @@ std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
             drawmapframe(x, y, angle);
         }
         key = pf_ReadKey();
-        if (key == KEY_ESC)
+        if (key == PF_KEY_ESC)
         {
             // The run ends here: the frame buffer goes, and Address is
             // display memory again.

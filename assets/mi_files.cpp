@@ -1,18 +1,16 @@
 // PCX files: 64x64 textures (run-length data after the 128-byte header,
 // decoded until 4096 texels are out) and the palette in the last 768 bytes of
 // a file. A file that is missing or not what it should be gets one line on
-// standard error; the loaders then go on as they always do.
+// standard error; the loaders then go on with what they have.
 #include "assets/mi_files.h"
 
 #include "app/gl_var.h"
+#include "platform/pf_file.h"
 #include "platform/pf_pc.h"
 #include "video/vd_video.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace
 {
@@ -83,19 +81,6 @@ bool checkheader(std::FILE* f, const char* name)
 }
 } // namespace
 
-std::FILE* m_OpenFile(const char* name, const char* mode)
-{
-    std::FILE* f = std::fopen(name, mode);
-    struct stat st;
-    if (f && ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
-    {
-        std::fclose(f);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return f;
-}
-
 const unsigned char* m_TextureImage(std::int32_t slot)
 {
     if (slot < 0 || slot >= TEXTURE_SLOTS || !Texture[slot])
@@ -107,10 +92,10 @@ const unsigned char* m_TextureImage(std::int32_t slot)
 
 unsigned char* m_LoadSmallPcx(const unsigned char* name)
 {
-    std::FILE* f = m_OpenFile(text(name), "rb");
+    std::FILE* f = pf_OpenFile(text(name), "rb");
     if (!f)
     {
-        std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));
+        std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
         return nullptr;
     }
     auto* image = static_cast<unsigned char*>(std::malloc(TEXTURE_BYTES));
@@ -166,10 +151,10 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
 
 std::int16_t m_SetPaletteFile(const unsigned char* name)
 {
-    std::FILE* f = m_OpenFile(text(name), "rb");
+    std::FILE* f = pf_OpenFile(text(name), "rb");
     if (!f)
     {
-        std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));
+        std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
         return 2;
     }
     // A file shorter than the palette cannot be sought 768 bytes back from its

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 constexpr int TEXTURE_SIDE = 64;
 constexpr int TEXTURE_BYTES = TEXTURE_SIDE * TEXTURE_SIDE;
@@ -26,8 +25,3 @@ void mi_files_main();
 // empty, a built-in stand-in (a dark checkerboard of colours 0 and 8, no key
 // colour), so that no view ever reads through an empty slot.
 const unsigned char* m_TextureImage(std::int32_t slot);
-
-// fopen for the loaders: a folder of that name counts as a file that cannot be
-// opened (errno EISDIR) rather than as an empty file, which every read from
-// it would otherwise make it look like.
-std::FILE* m_OpenFile(const char* name, const char* mode);

@@ -5,11 +5,10 @@
 #include "assets/mi_map.h"
 
 #include "assets/mi_files.h"
+#include "platform/pf_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -42,6 +41,10 @@ struct Reader
 {
     std::FILE* f;
     bool stuck = false;
+    // The last number as it was written (sign and digits, cut after the
+    // first 40 characters), for messages that quote it.
+    static constexpr std::size_t WRITTEN = 40;
+    char written[WRITTEN + 4] = "";
 
     void skipspace()
     {
@@ -63,13 +66,16 @@ struct Reader
             return Read::NotNumber;
         }
         skipspace();
+        std::size_t n = 0;
         int ch = std::getc(f);
         bool negative = false;
         if (ch == '+' || ch == '-')
         {
             negative = ch == '-';
+            written[n++] = static_cast<char>(ch);
             ch = std::getc(f);
         }
+        written[n] = '\0';
         if (ch == EOF)
         {
             return Read::End;
@@ -83,6 +89,10 @@ struct Reader
         long v = 0;
         while (ch >= '0' && ch <= '9')
         {
+            if (n < WRITTEN)
+            {
+                written[n++] = static_cast<char>(ch);
+            }
             v = v * 10 + (ch - '0');
             if (v > NUMBER_CAP)
             {
@@ -90,6 +100,7 @@ struct Reader
             }
             ch = std::getc(f);
         }
+        std::snprintf(written + n, sizeof written - n, "%s", n < WRITTEN ? "" : "...");
         if (ch != EOF)
         {
             std::ungetc(ch, f);
@@ -120,10 +131,10 @@ std::int16_t* m_InitMap(const unsigned char* name)
 
 std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
 {
-    std::FILE* f = m_OpenFile(text(name), "r");
+    std::FILE* f = pf_OpenFile(text(name), "r");
     if (!f)
     {
-        std::fprintf(stderr, "tilecast: %s: cannot open: %s\n", text(name), std::strerror(errno));
+        std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
         return 2;
     }
     Reader in{f};
@@ -131,7 +142,13 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     // "%d %d\n"
     long cx = 0;
     long cy = 0;
-    bool header = in.number(cx) == Read::Ok && in.number(cy) == Read::Ok;
+    char width[sizeof in.written] = "";
+    bool header = in.number(cx) == Read::Ok;
+    std::snprintf(width, sizeof width, "%s", in.written);
+    header = header && in.number(cy) == Read::Ok;
+    // The size as the file writes it: a number too large to hold is quoted
+    // as it stands.
+    const char* height = in.written;
     if (!header)
     {
         // Without a size there is no grid to read: nothing is written.
@@ -143,13 +160,21 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     in.skipspace();
     if (cx > MAP_SIDE || cy > MAP_SIDE)
     {
-        std::fprintf(stderr, "tilecast: %s: grid of %ld x %ld is larger than 64 x 64\n", text(name),
-                     cx, cy);
+        std::fprintf(stderr, "tilecast: %s: grid of %s x %s is larger than 64 x 64\n", text(name),
+                     width, height);
         std::fclose(f);
         return 3;
     }
 
-    const long total = cx > 0 && cy > 0 ? cx * cy : 0;
+    if (cx <= 0 || cy <= 0)
+    {
+        // No cell to fill: the table stays as it is.
+        std::fprintf(stderr, "tilecast: %s: grid of %s x %s holds no values (each side 1 to 64)\n",
+                     text(name), width, height);
+        std::fclose(f);
+        return 0;
+    }
+    const long total = cx * cy;
     long missing = 0;   // values the file ended before
     long notnumber = 0; // 1-based position of the value that stopped the reader
     long outside = 0;   // 1-based position of the first value beyond 16 bits
@@ -193,6 +218,10 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
         // "\n"
         in.skipspace();
     }
+    // Values after the grid are not read; one there is the mark of a file
+    // without a header, whose first two values were taken as the size.
+    long extra = 0;
+    const bool after = !notnumber && !missing && in.number(extra) == Read::Ok;
     std::fclose(f);
 
     // One line for the file, naming the problem that cost the most values.
@@ -210,6 +239,13 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     {
         std::fprintf(stderr, "tilecast: %s: value %ld of %ld is outside -32768..32767\n",
                      text(name), outside, total);
+    }
+    else if (after)
+    {
+        std::fprintf(stderr,
+                     "tilecast: %s: values follow the %ld x %ld that the header gives (is the "
+                     "header line missing?)\n",
+                     text(name), cx, cy);
     }
     return 0;
 }

@@ -3,9 +3,13 @@
 // so that both tools measure exactly the same work.
 #pragma once
 
+#include "tc_fixture.h"
 #include "tc_world.h"
 
+#include "app/gl_angle.h"
 #include "app/gl_var.h"
+#include "app/mi_iface.h"
+#include "assets/mi_files.h"
 #include "mapview/db_map.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_pc.h"
@@ -25,42 +29,32 @@
 
 namespace tcb
 {
-constexpr std::int16_t startx = 672, starty = 3616, startangle = 5760;
-
 // Angle of frame i of a full turn in 1 degree steps.
 inline std::int16_t turn(long i)
 {
-    return static_cast<std::int16_t>(((i % 360) * 7680) / 360);
+    return static_cast<std::int16_t>(((i % 360) * ANGLE_360) / 360);
 }
 
+// The first-person task's frame at the start position.
 inline void firstperson(std::int16_t angle)
 {
-    // As the first-person task draws it.
-    if (adj_drawceilfloor)
-    {
-        r_DrawFrame(startx, starty, angle);
-    }
-    else
-    {
-        v_ClearScreen();
-        r_rcast(startx, starty, angle);
-    }
+    m_DrawFirstPerson(START_X, START_Y, angle);
 }
 
 // The same frame as two whole passes: every floor and ceiling pixel, then
 // the walls and sprites over it.
 inline void firstpersonpasses(std::int16_t angle)
 {
-    re_txmap_floortest(startx, starty, angle);
-    r_rcast(startx, starty, angle);
+    re_txmap_floortest(START_X, START_Y, angle);
+    r_rcast(START_X, START_Y, angle);
 }
 
 inline void mapwindow(int zoom)
 {
     cxmap = cxmapini;
     cymap = cymapini;
-    xmap = 160.0f - startx * cxmap / 64.0f;
-    ymap = starty * cymap / 64.0f + 100.0f;
+    xmap = 160.0f - START_X * cxmap / 64.0f;
+    ymap = START_Y * cymap / 64.0f + 100.0f;
     for (int i = 0; i < zoom; i++)
     {
         d_ZoomIn();
@@ -74,23 +68,7 @@ inline void mapwindow(int zoom)
 inline void mapframe()
 {
     d_DrawEaglesView(xmap, ymap, cxmap, cymap);
-    d_DrawPlayerEaglesView(startx, starty, startangle);
-}
-
-// The fixture maps sit beside the source tree's parent; a worktree one level
-// deeper finds them one level further up.
-inline std::string fixture(const char* name)
-{
-    namespace fs = std::filesystem;
-    for (fs::path dir :
-         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
-    {
-        if (fs::exists(dir / "buildmaps" / name))
-        {
-            return (dir / "buildmaps" / name).string();
-        }
-    }
-    return (fs::path(TC_FIXTURES_DIR) / "buildmaps" / name).string();
+    d_DrawPlayerEaglesView(START_X, START_Y, START_ANGLE);
 }
 
 // The sector viewer's heading at its own start and its turn in 1 degree steps

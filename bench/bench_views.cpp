@@ -100,7 +100,7 @@ BENCHMARK(BM_Yardstick);
 void BM_FirstPersonStart(benchmark::State& state)
 {
     adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
-    frames(state, [](long) { firstperson(startangle); });
+    frames(state, [](long) { firstperson(START_ANGLE); });
 }
 BENCHMARK(BM_FirstPersonStart);
 
@@ -129,20 +129,20 @@ BENCHMARK(BM_FirstPersonTurnNoFloor);
 
 void BM_FloorCeiling(benchmark::State& state)
 {
-    frames(state, [](long i) { re_txmap_floortest(startx, starty, turn(i)); });
+    frames(state, [](long i) { re_txmap_floortest(START_X, START_Y, turn(i)); });
 }
 BENCHMARK(BM_FloorCeiling);
 
 void BM_Caster(benchmark::State& state)
 {
-    frames(state, [](long i) { r_rcast_maptype1(startx, starty, turn(i)); });
+    frames(state, [](long i) { r_rcast_maptype1(START_X, START_Y, turn(i)); });
 }
 BENCHMARK(BM_Caster);
 
 void BM_Composition(benchmark::State& state)
 {
     adj_drawwall = adj_drawsprite = 1;
-    frames(state, [](long i) { r_rcast(startx, starty, turn(i)); });
+    frames(state, [](long i) { r_rcast(START_X, START_Y, turn(i)); });
 }
 BENCHMARK(BM_Composition);
 
@@ -180,7 +180,7 @@ BENCHMARK(BM_SectorDefault);
 
 void BM_SectorKensig(benchmark::State& state)
 {
-    if (!loadsector(fixture("kensig.map")))
+    if (!loadsector(tc_Fixture("kensig.map").string()))
     {
         state.SkipWithError("cannot load kensig.map");
         return;
@@ -193,7 +193,7 @@ BENCHMARK(BM_SectorKensig);
 void BM_Convert(benchmark::State& state)
 {
     adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
-    firstperson(startangle);
+    firstperson(START_ANGLE);
     frames(state,
            [](long)
            {

@@ -52,12 +52,12 @@ bool sectordefault()
 
 bool sectorkensig()
 {
-    return loadsector(fixture("kensig.map"));
+    return loadsector(tc_Fixture("kensig.map").string());
 }
 
 const ViewDef views[] = {
     {"fp_start", "first person, everything on, start position", allon,
-     [](long) { firstperson(startangle); }},
+     [](long) { firstperson(START_ANGLE); }},
     {"fp_turn", "first person, everything on, full turn", allon,
      [](long i) { firstperson(turn(i)); }},
     {"fp_turn_passes", "first person, everything on, full turn, as two whole passes", allon,
@@ -65,11 +65,11 @@ const ViewDef views[] = {
     {"fp_turn_nofloor", "first person, floor and ceiling off, full turn", nofloor,
      [](long i) { firstperson(turn(i)); }},
     {"floor", "floor and ceiling pass alone, full turn", none,
-     [](long i) { re_txmap_floortest(startx, starty, turn(i)); }},
+     [](long i) { re_txmap_floortest(START_X, START_Y, turn(i)); }},
     {"caster", "ray caster alone, full turn", none,
-     [](long i) { r_rcast_maptype1(startx, starty, turn(i)); }},
+     [](long i) { r_rcast_maptype1(START_X, START_Y, turn(i)); }},
     {"composition", "walls and sprites composed (no floor), full turn", allon,
-     [](long i) { r_rcast(startx, starty, turn(i)); }},
+     [](long i) { r_rcast(START_X, START_Y, turn(i)); }},
     {"map_start", "map view at the start window",
      []
      {
@@ -100,7 +100,7 @@ const ViewDef views[] = {
      []
      {
          allon();
-         firstperson(startangle);
+         firstperson(START_ANGLE);
          return true;
      },
      [](long) { convertframe(); }},

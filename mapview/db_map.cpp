@@ -4,7 +4,9 @@
 
 #include "mapview/db_map.h"
 
+#include "app/gl_angle.h"
 #include "app/gl_var.h"
+#include "assets/mi_map.h"
 #include "platform/pf_pc.h"
 #include "video/vd_video.h"
 
@@ -13,18 +15,11 @@
 
 namespace
 {
-// cxmap and cymap start from their ini values before main runs.
-const bool cellsize_initialised = (cxmap = cxmapini, cymap = cymapini, true);
-
-constexpr int GRID = 64;      // cells per side
 constexpr int CELLUNITS = 64; // world units per cell side
-constexpr int SCREEN_W = 320;
-constexpr int SCREEN_H = 200;
-constexpr std::int16_t COLOR_EDGE = 15; // wall edges and grid lines
-constexpr std::int16_t COLOR_FILL = 3;  // cells closed on all four sides
-constexpr std::int16_t COLOR_PLAYER = 142;
-constexpr double MAP_PI = 3.1415;    // the map's own, short pi
-constexpr double HALF_TURN = 3840.0; // angle units
+constexpr std::int16_t COLOR_EDGE = D_COLOR_EDGE;
+constexpr std::int16_t COLOR_FILL = D_COLOR_FILL;
+constexpr std::int16_t COLOR_PLAYER = D_COLOR_PLAYER;
+constexpr double MAP_PI = 3.1415; // the map's own, short pi
 
 // A truncated screen coordinate held in D_SCREENMIN..D_SCREENMAX. Far-away
 // windows give values beyond 16 bits (or, in principle, not a number); they
@@ -58,13 +53,14 @@ inline std::int16_t entry(const std::int16_t* table, int i)
 
 void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
 {
-    const int i = row * GRID + col;
+    const int i = row * MAP_SIDE + col;
     // A wall shows on an edge when either cell beside it says so. Cells on the
     // border of the grid have no neighbour on their outer side.
-    const bool u = (entry(MapTableU, i) | (row < GRID - 1 ? entry(MapTableD, i + GRID) : 0)) != 0;
-    const bool d = (entry(MapTableD, i) | (row > 0 ? entry(MapTableU, i - GRID) : 0)) != 0;
+    const bool u =
+        (entry(MapTableU, i) | (row < MAP_SIDE - 1 ? entry(MapTableD, i + MAP_SIDE) : 0)) != 0;
+    const bool d = (entry(MapTableD, i) | (row > 0 ? entry(MapTableU, i - MAP_SIDE) : 0)) != 0;
     const bool l = (entry(MapTableL, i) | (col > 0 ? entry(MapTableR, i - 1) : 0)) != 0;
-    const bool r = (entry(MapTableR, i) | (col < GRID - 1 ? entry(MapTableL, i + 1) : 0)) != 0;
+    const bool r = (entry(MapTableR, i) | (col < MAP_SIDE - 1 ? entry(MapTableL, i + 1) : 0)) != 0;
 
     if (l)
     {
@@ -105,46 +101,46 @@ void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y)
     toscreen(*x, *y, *x, *y);
 }
 
-void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap)
+void d_DrawEaglesView(float xmap1, float ymap1, float cxmap1, float cymap1)
 {
     v_ClearScreen();
     const float rowstart = xmap1;
-    for (int row = 0; row < GRID; row++)
+    for (int row = 0; row < MAP_SIDE; row++)
     {
         // A row above or below the screen has no cell to draw; its column
         // sums start again from rowstart on the next row, so it is passed by.
-        const double rowtop = std::trunc(static_cast<double>(ymap1) - cymap);
+        const double rowtop = std::trunc(static_cast<double>(ymap1) - cymap1);
         const double rowbottom = std::trunc(static_cast<double>(ymap1));
-        if (!(rowbottom >= 0 && rowtop < SCREEN_H))
+        if (!(rowbottom >= 0 && rowtop < PF_SCREENHEIGHT))
         {
-            ymap1 = ymap1 - cymap;
+            ymap1 = ymap1 - cymap1;
             continue;
         }
-        for (int col = 0; col < GRID; col++)
+        for (int col = 0; col < MAP_SIDE; col++)
         {
             // The running edges are floats stepped by addition, so their
             // rounding drift is part of where the cells land; the sums for
             // the far edges are taken in double before truncation.
             const double left = std::trunc(static_cast<double>(xmap1));
-            const double right = std::trunc(static_cast<double>(xmap1) + cxmap);
-            const double top = std::trunc(static_cast<double>(ymap1) - cymap);
+            const double right = std::trunc(static_cast<double>(xmap1) + cxmap1);
+            const double top = std::trunc(static_cast<double>(ymap1) - cymap1);
             const double bottom = std::trunc(static_cast<double>(ymap1));
             // Written so that a window that is not a number rejects the cell.
-            if (left < SCREEN_W && right >= 0 && bottom >= 0 && top < SCREEN_H)
+            if (left < PF_SCREENWIDTH && right >= 0 && bottom >= 0 && top < PF_SCREENHEIGHT)
             {
                 drawcell(row, col, screencoord(left), screencoord(top), screencoord(right),
                          screencoord(bottom));
             }
-            xmap1 = xmap1 + cxmap;
+            xmap1 = xmap1 + cxmap1;
         }
-        ymap1 = ymap1 - cymap;
+        ymap1 = ymap1 - cymap1;
         xmap1 = rowstart;
     }
 }
 
 void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle)
 {
-    const double a = angle * MAP_PI / HALF_TURN;
+    const double a = angle * MAP_PI / ANGLE_180;
     const double c = std::cos(a);
     const double s = std::sin(a);
     // All offsets lie within +-30 units, so these conversions are in range.

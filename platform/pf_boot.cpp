@@ -2,16 +2,17 @@
 
 #include "platform/pf_boot.h"
 
+#include "platform/pf_gif.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
+#include "platform/pf_pc.h"
 #include "platform/pf_sdl.h"
+#include "platform/pf_session.h"
 #include "platform/pf_term.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace
@@ -19,18 +20,11 @@ namespace
 bool windowopen = false;
 bool terminalopen = false;
 
-bool readfile(const std::string& path, std::string& out, std::string& error)
+// The timedemo's keys in the window: the script, until it ends or the
+// window is closed.
+bool windowscriptkey(int& code)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    return !pf_sdl_Closed() && pf_NextScriptKey(code);
 }
 
 bool havedisplay()
@@ -51,28 +45,43 @@ bool havedisplay()
 bool pf_Open(const pf_Options& opt, std::string& error)
 {
     // Keys and frames only make sense without a window: they imply --headless.
-    bool headless = opt.headless || opt.haskeys || !opt.frames.empty();
+    bool headless = opt.headless || opt.haskeys || !opt.frames.empty() || !opt.gif.empty();
+    const bool timedemo = !opt.timedemo.empty();
+    const std::string& keysfile = timedemo ? opt.timedemo : opt.keysfile;
+    if (timedemo && !headless && opt.terminal)
+    {
+        error = "--timedemo runs in the window or with --headless, not in the terminal";
+        return false;
+    }
     if (headless)
     {
         pf_headless_Open();
-        std::string script = opt.keys;
-        if (!opt.keysfile.empty() && !readfile(opt.keysfile, script, error))
+        // The script is checked whole here, then played a key at a time.
+        const bool played = keysfile.empty() ? pf_PlayKeyScript(opt.keys, error)
+                                             : pf_PlayKeyScriptFile(keysfile, error);
+        if (!played)
         {
+            // A file's faults already name the file.
+            error = (keysfile.empty() ? "key script: " : "") + error;
             return false;
         }
-        std::vector<int> codes;
-        if (!pf_ParseKeyScript(script, codes, error))
-        {
-            error = "key script: " + error;
-            return false;
-        }
-        pf_headless_QueueKeys(codes);
+        pf_headless_StreamKeys(pf_NextScriptKey);
         if (!opt.frames.empty() && !pf_headless_SetFrameDir(opt.frames, error))
         {
             return false;
         }
+        if (!opt.gif.empty())
+        {
+            if (!pf_gif_Open(opt.gif, opt.gifdelay, error))
+            {
+                return false;
+            }
+            pf_headless_FrameSink(pf_gif_Frame);
+            // Also a run that ends by exit() leaves a whole file.
+            std::atexit(pf_gif_Close);
+        }
     }
-    else if (opt.terminal || (!havedisplay() && pf_term_Available()))
+    else if (!timedemo && (opt.terminal || (!havedisplay() && pf_term_Available())))
     {
         // Over SSH there is no display, but the terminal itself can show the world.
         if (!pf_term_Open(error))
@@ -89,11 +98,34 @@ bool pf_Open(const pf_Options& opt, std::string& error)
                     "without one";
             return false;
         }
+        if (timedemo && !pf_PlayKeyScriptFile(opt.timedemo, error))
+        {
+            return false;
+        }
         if (!pf_sdl_Open(opt.fullscreen, opt.scale, error))
         {
             return false;
         }
         windowopen = true;
+        if (timedemo)
+        {
+            pf_SetKeySource(windowscriptkey);
+        }
+    }
+    // Both files are named from where the program was started.
+    if (!opt.record.empty() && !pf_session_Record(opt.record, error))
+    {
+        pf_Close();
+        return false;
+    }
+    if (timedemo)
+    {
+        pf_session_Timedemo(headless ? "headless" : "window",
+                            headless ? nullptr : pf_sdl_OutputSize);
+    }
+    if (timedemo || !opt.record.empty())
+    {
+        std::atexit(pf_session_End);
     }
     if (!opt.data.empty() && ::chdir(opt.data.c_str()) != 0)
     {
@@ -106,6 +138,9 @@ bool pf_Open(const pf_Options& opt, std::string& error)
 
 void pf_Close()
 {
+    pf_session_End();
+    pf_SetKeySource(nullptr);
+    pf_gif_Close();
     if (windowopen)
     {
         pf_sdl_Close();

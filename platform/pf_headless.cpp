@@ -15,6 +15,7 @@
 namespace
 {
 std::deque<int> queue;
+bool (*stream)(int& code) = nullptr;
 long reads = 0;
 long written = 0;
 bool keep = false;
@@ -22,11 +23,12 @@ std::vector<pf_Frame> frames;
 std::string framedir;
 bool writefailed = false;
 bool fresh = false; // a picture was presented since the last frame
+void (*sink)(const std::uint8_t* pixels, const std::uint8_t* dac6) = nullptr;
 
 void capture()
 {
     fresh = false;
-    if (pf_GetMode() != PF_MODE_13H || (!keep && framedir.empty()))
+    if (pf_GetMode() != PF_MODE_13H || (!keep && framedir.empty() && !sink))
     {
         return;
     }
@@ -36,6 +38,10 @@ void capture()
         pf_Frame& f = frames.emplace_back();
         std::memcpy(f.pixels.data(), picture.pixels, PF_SCREENSIZE);
         std::memcpy(f.dac.data(), picture.dac, 768);
+    }
+    if (sink)
+    {
+        sink(picture.pixels, picture.dac);
     }
     if (!framedir.empty() && !writefailed)
     {
@@ -74,6 +80,10 @@ int readkey()
         code = queue.front();
         queue.pop_front();
     }
+    else if (stream && !stream(code))
+    {
+        stream = nullptr;
+    }
     return code;
 }
 
@@ -83,6 +93,7 @@ const pf_Backend headless = {nullptr, show, readkey, nullptr};
 void pf_headless_Open()
 {
     queue.clear();
+    stream = nullptr;
     reads = 0;
     written = 0;
     keep = false;
@@ -90,7 +101,13 @@ void pf_headless_Open()
     framedir.clear();
     writefailed = false;
     fresh = false;
+    sink = nullptr;
     pf_SetBackend(&headless);
+}
+
+void pf_headless_FrameSink(void (*to)(const std::uint8_t* pixels, const std::uint8_t* dac6))
+{
+    sink = to;
 }
 
 void pf_headless_QueueKey(int code)
@@ -101,6 +118,11 @@ void pf_headless_QueueKey(int code)
 void pf_headless_QueueKeys(const std::vector<int>& codes)
 {
     queue.insert(queue.end(), codes.begin(), codes.end());
+}
+
+void pf_headless_StreamKeys(bool (*next)(int& code))
+{
+    stream = next;
 }
 
 std::size_t pf_headless_Pending()
@@ -130,9 +152,12 @@ void pf_headless_ClearFrames()
 
 bool pf_headless_SetFrameDir(const std::string& dir, std::string& error)
 {
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+    // The folder and any of its parents that are missing, as mkdir -p does.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made && made != std::errc::file_exists && made != std::errc::not_a_directory)
     {
-        error = dir + ": " + std::strerror(errno);
+        error = dir + ": " + made.message();
         return false;
     }
     struct stat st;

@@ -1,11 +1,17 @@
-// Parser of the key script notation described in the header.
+// Parser of the key script notation described in the header. One reader
+// takes the text a key at a time, from a string or from a file; a key is
+// one or two codes and a repeat count, played out by counting down.
 
 #include "platform/pf_keyscript.h"
 
+#include "platform/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -47,24 +53,101 @@ const NamedKey namedkeys[] = {
 };
 
 constexpr long maxrepeat = 100000;
+// A braced key longer than this is no key at all; only this much of it is
+// kept, for the message.
+constexpr std::size_t maxbody = 40;
 
-bool lookup(std::string_view name, std::vector<int>& one, std::string& error)
+// The script text, from a string or a file.
+struct Source
+{
+    std::string_view text;
+    std::size_t at = 0;
+    std::FILE* file = nullptr;
+    int ahead = EOF - 1; // a character read ahead, or none
+    long position = 0;   // characters taken so far
+
+    int get()
+    {
+        int c;
+        if (ahead != EOF - 1)
+        {
+            c = ahead;
+            ahead = EOF - 1;
+        }
+        else if (file)
+        {
+            c = std::getc(file);
+        }
+        else
+        {
+            c = at < text.size() ? static_cast<unsigned char>(text[at++]) : EOF;
+        }
+        if (c != EOF)
+        {
+            position++;
+        }
+        return c;
+    }
+
+    int peek()
+    {
+        if (ahead == EOF - 1)
+        {
+            ahead = file ? std::getc(file)
+                         : (at < text.size() ? static_cast<unsigned char>(text[at++]) : EOF);
+        }
+        return ahead;
+    }
+};
+
+// One key of the script: its codes and how many times they are played.
+struct Key
+{
+    int codes[2];
+    int n = 0;
+    long repeat = 1;
+};
+
+// The braced text as it was written, with control bytes (and bytes past
+// ASCII) shown as \xNN so that a message stays one readable line.
+std::string shown(std::string_view s)
+{
+    std::string out;
+    for (char ch : s)
+    {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7f || c == '\\')
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, c == '\\' ? "\\\\" : "\\x%02x", c);
+            out += hex;
+        }
+        else
+        {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool lookup(std::string_view name, bool cut, Key& key, std::string& error)
 {
     if (name.size() == 1)
     {
-        one.push_back(static_cast<unsigned char>(name[0]));
+        key.codes[key.n++] = static_cast<unsigned char>(name[0]);
         return true;
     }
+    const std::string written = "{" + shown(name) + (cut ? "...}" : "}");
     if (name.size() > 1 && name[0] == '#')
     {
         int code = -1;
         auto [p, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), code);
-        if (ec != std::errc() || p != name.data() + name.size() || code < 0 || code > 255)
+        if (cut || ec != std::errc() || p != name.data() + name.size() || code < 0 || code > 255)
         {
-            error = "bad key code '" + std::string(name) + "' (use {#0} to {#255})";
+            error = "bad key code '" + written + "' (use {#0} to {#255})";
             return false;
         }
-        one.push_back(code);
+        key.codes[key.n++] = code;
         return true;
     }
     std::string lower;
@@ -74,85 +157,221 @@ bool lookup(std::string_view name, std::vector<int>& one, std::string& error)
     }
     for (const NamedKey& k : namedkeys)
     {
-        if (lower == k.name)
+        if (!cut && lower == k.name)
         {
             if (k.extended)
             {
-                one.push_back(0);
+                key.codes[key.n++] = 0;
             }
-            one.push_back(k.code);
+            key.codes[key.n++] = k.code;
             return true;
         }
     }
-    error = "unknown key name '{" + std::string(name) + "}'";
+    error = "unknown key name '" + written + "'";
     return false;
 }
-} // namespace
 
-bool pf_ParseKeyScript(std::string_view s, std::vector<int>& codes, std::string& error)
+// Reads the next key of the script. False at the end of the script (with
+// `error` empty) or on a fault (with `error` saying what).
+bool nextkey(Source& in, Key& key, std::string& error)
 {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < s.size(); i++)
+    key = Key{};
+    for (;;)
     {
-        char c = s[i];
+        const int c = in.get();
+        if (c == EOF)
+        {
+            return false;
+        }
         if (c == '\n' || c == '\r')
         {
             continue;
         }
         if (c == '}')
         {
-            if (i + 1 < s.size() && s[i + 1] == '}')
+            if (in.peek() == '}')
             {
-                i++;
+                in.get();
             }
-            out.push_back('}');
-            continue;
+            key.codes[key.n++] = '}';
+            return true;
         }
         if (c != '{')
         {
-            out.push_back(static_cast<unsigned char>(c));
-            continue;
+            key.codes[key.n++] = c;
+            return true;
         }
-        if (i + 1 < s.size() && s[i + 1] == '{')
+        if (in.peek() == '{')
         {
-            out.push_back('{');
-            i++;
-            continue;
+            in.get();
+            key.codes[key.n++] = '{';
+            return true;
         }
-        // A braced key: find its end. "{}}" is the character '}'.
-        std::size_t end = s.find('}', i + 2);
-        if (end == std::string_view::npos)
+        // A braced key: its first character is part of it whatever it is
+        // ("{}}" is the character '}'), then up to the closing brace.
+        const long opened = in.position;
+        std::string body;
+        bool cut = false;
+        int b = in.get();
+        while (b != EOF && (body.empty() || b != '}'))
         {
-            error = "unclosed '{' at position " + std::to_string(i + 1);
+            if (body.size() < maxbody)
+            {
+                body += static_cast<char>(b);
+            }
+            else
+            {
+                cut = true;
+            }
+            b = in.get();
+        }
+        if (b == EOF)
+        {
+            error = "unclosed '{' at position " + std::to_string(opened);
             return false;
         }
-        std::string_view body = s.substr(i + 1, end - i - 1);
-        long repeat = 1;
-        std::size_t star = body.rfind('*');
-        if (star != std::string_view::npos && star > 0)
+        std::string_view name = body;
+        const std::size_t star = name.rfind('*');
+        if (!cut && star != std::string_view::npos && star > 0)
         {
-            std::string_view count = body.substr(star + 1);
-            auto [p, ec] = std::from_chars(count.data(), count.data() + count.size(), repeat);
-            if (ec != std::errc() || p != count.data() + count.size() || repeat < 0 ||
-                repeat > maxrepeat)
+            std::string_view count = name.substr(star + 1);
+            auto [p, ec] = std::from_chars(count.data(), count.data() + count.size(), key.repeat);
+            if (ec != std::errc() || p != count.data() + count.size() || key.repeat < 0 ||
+                key.repeat > maxrepeat)
             {
-                error = "bad repeat count in '{" + std::string(body) + "}' (0 to " +
+                error = "bad repeat count in '{" + shown(body) + "}' (0 to " +
                         std::to_string(maxrepeat) + ")";
                 return false;
             }
-            body = body.substr(0, star);
+            name = name.substr(0, star);
         }
-        std::vector<int> one;
-        if (!lookup(body, one, error))
+        return lookup(name, cut, key, error);
+    }
+}
+
+// Checks a whole script without playing it: true when every key reads.
+bool check(Source in, std::string& error)
+{
+    Key key;
+    while (nextkey(in, key, error))
+    {
+    }
+    return error.empty();
+}
+
+// The script being played and the key it stands at.
+Source playing;
+Key current;
+long left = 0; // codes of `current` still to give, counted over its repeats
+bool ended = true;
+
+void stop()
+{
+    if (playing.file)
+    {
+        std::fclose(playing.file);
+    }
+    playing = Source{};
+    current = Key{};
+    left = 0;
+    ended = true;
+}
+} // namespace
+
+bool pf_ParseKeyScript(std::string_view s, std::vector<int>& codes, std::string& error)
+{
+    Source in;
+    in.text = s;
+    if (!check(in, error))
+    {
+        return false;
+    }
+    Key key;
+    while (nextkey(in, key, error))
+    {
+        for (long r = 0; r < key.repeat; r++)
+        {
+            codes.insert(codes.end(), key.codes, key.codes + key.n);
+        }
+    }
+    return true;
+}
+
+bool pf_PlayKeyScript(std::string_view script, std::string& error)
+{
+    stop();
+    Source in;
+    in.text = script;
+    if (!check(in, error))
+    {
+        return false;
+    }
+    playing = in;
+    ended = false;
+    return true;
+}
+
+bool pf_PlayKeyScriptFile(const std::string& path, std::string& error)
+{
+    stop();
+    std::FILE* f = pf_OpenFile(path.c_str(), "rb");
+    if (!f)
+    {
+        error = path + ": " + pf_OpenFailure();
+        return false;
+    }
+    Source in;
+    in.file = f;
+    std::string fault;
+    const bool good = check(in, fault);
+    if (good && std::ferror(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0)
+    {
+        playing = Source{};
+        playing.file = f;
+        ended = false;
+        return true;
+    }
+    error = path + ": " + (good ? std::string("cannot read: ") + std::strerror(errno) : fault);
+    std::fclose(f);
+    return false;
+}
+
+bool pf_NextScriptKey(int& code)
+{
+    while (left == 0)
+    {
+        if (ended)
         {
             return false;
         }
-        for (long r = 0; r < repeat; r++)
+        std::string error;
+        if (!nextkey(playing, current, error))
         {
-            out.insert(out.end(), one.begin(), one.end());
+            // The script was checked whole before it played, so only its end
+            // (or a file that changed under it) gets here.
+            stop();
+            return false;
         }
-        i = end;
+        left = current.repeat * current.n;
     }
-    codes.insert(codes.end(), out.begin(), out.end());
+    code = current.codes[current.n - 1 - static_cast<int>((left - 1) % current.n)];
+    left--;
     return true;
+}
+
+std::string pf_KeyScriptText(int code, bool extended)
+{
+    for (const NamedKey& k : namedkeys)
+    {
+        if (k.extended == extended && k.code == code)
+        {
+            return std::string("{") + k.name + "}";
+        }
+    }
+    if (!extended && code > ' ' && code < 127)
+    {
+        return std::string(1, static_cast<char>(code));
+    }
+    std::string number = "{#" + std::to_string(code & 255) + "}";
+    return extended ? "{#0}" + number : number;
 }

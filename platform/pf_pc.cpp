@@ -20,6 +20,9 @@ const pf_Backend* backend = &nobackend;
 std::uint8_t mode = PF_MODE_TEXT;
 std::uint8_t dac[768];
 bool blanked = false;
+bool (*keysource)(int& code) = nullptr;
+bool sourced = false; // a key source was set: its end is the end of all keys
+void (*keytap)(int code) = nullptr;
 
 // What the backend last showed, and whether it must show again regardless.
 std::uint8_t shownpixels[PF_SCREENSIZE];
@@ -224,22 +227,45 @@ int pf_ReadKey()
         code = pendingscan;
         pendingscan = -1;
     }
+    else if (sourced)
+    {
+        if (!keysource || !keysource(code))
+        {
+            keysource = nullptr;
+            code = PF_KEY_ESC;
+        }
+    }
     else if (backend->readkey)
     {
         code = backend->readkey();
-        if (code >= PF_EXTENDED)
-        {
-            // Only scan codes 0..255 can be owed.
-            pendingscan = (code - PF_EXTENDED) & 0xFF;
-            code = 0;
-        }
-        code &= 0xFF;
     }
+    if (code >= PF_EXTENDED)
+    {
+        // Only scan codes 0..255 can be owed.
+        pendingscan = (code - PF_EXTENDED) & 0xFF;
+        code = 0;
+    }
+    code &= 0xFF;
     scandue = code == 0 && !scandue;
+    if (keytap)
+    {
+        keytap(code);
+    }
     return code;
 }
 
 bool pf_ScanCodeDue()
 {
     return scandue;
+}
+
+void pf_SetKeySource(bool (*source)(int& code))
+{
+    keysource = source;
+    sourced = source != nullptr;
+}
+
+void pf_SetKeyTap(void (*tap)(int code))
+{
+    keytap = tap;
 }

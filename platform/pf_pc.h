@@ -1,4 +1,4 @@
-// The PC the system was written for, as far as it needs one: a VGA card in
+// The PC this program draws on and reads keys from, as far as it needs one: a VGA card in
 // mode 13h or text mode, its 256-entry DAC palette of 6-bit components, the
 // 64,000 bytes of display memory, retrace and blanking, and a keyboard read
 // that blocks and gives extended keys as 0 followed by the scan code.
@@ -96,3 +96,9 @@ int pf_ReadKey();
 // True while the next read completes an extended key: the last read gave
 // the 0 that starts one (from a backend's keystroke or a 0 in a key queue).
 bool pf_ScanCodeDue();
+// While a key source is set, pf_ReadKey takes its codes from it instead of
+// the backend (the picture is still shown first); once it returns false
+// every read gives ESC. Null: the backend's keys.
+void pf_SetKeySource(bool (*source)(int& code));
+// Every code pf_ReadKey gives is handed to `tap` as it is read (null: to nobody).
+void pf_SetKeyTap(void (*tap)(int code));

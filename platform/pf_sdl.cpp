@@ -75,6 +75,7 @@ struct SdlApi
     decltype(&::SDL_GetError) GetError;
     decltype(&::SDL_GetRendererInfo) GetRendererInfo;
     decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
+    decltype(&::SDL_GetWindowSize) GetWindowSize;
     decltype(&::SDL_GetWindowSurface) GetWindowSurface;
     decltype(&::SDL_GL_GetProcAddress) GL_GetProcAddress;
     decltype(&::SDL_HideWindow) HideWindow;
@@ -150,6 +151,7 @@ bool loadsdl(std::string& error)
                  bind(lib, "SDL_GetError", sdl.GetError) &&
                  bind(lib, "SDL_GetRendererInfo", sdl.GetRendererInfo) &&
                  bind(lib, "SDL_GetRendererOutputSize", sdl.GetRendererOutputSize) &&
+                 bind(lib, "SDL_GetWindowSize", sdl.GetWindowSize) &&
                  bind(lib, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
                  bind(lib, "SDL_GL_GetProcAddress", sdl.GL_GetProcAddress) &&
                  bind(lib, "SDL_LockSurface", sdl.LockSurface) &&
@@ -947,4 +949,26 @@ void pf_sdl_Close()
     pf_SetBackend(nullptr);
     shown = false;
     teardown();
+}
+
+bool pf_sdl_Closed()
+{
+    return quit;
+}
+
+void pf_sdl_OutputSize(int& w, int& h)
+{
+    w = h = 0;
+    if (renderer)
+    {
+        if (sdl.GetRendererOutputSize(renderer, &w, &h) != 0)
+        {
+            w = h = 0;
+        }
+    }
+    else if (window)
+    {
+        // The window surface has the window's size in pixels.
+        sdl.GetWindowSize(window, &w, &h);
+    }
 }

@@ -15,6 +15,10 @@
 // working directory of this call.
 bool pf_sdl_Open(bool fullscreen, int scale, std::string& error);
 void pf_sdl_Close();
+// True once the window was closed or Ctrl+C was pressed (every read gives ESC).
+bool pf_sdl_Closed();
+// The size of the picture area of the window in pixels (0 x 0 when closed).
+void pf_sdl_OutputSize(int& w, int& h);
 
 // How the open window presents: "accelerated" (SDL's GPU renderer),
 // "software" (SDL's software renderer) or "surface" (our own scale into the

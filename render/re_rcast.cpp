@@ -8,6 +8,7 @@
 #include "app/gl_angle.h"
 #include "app/gl_var.h"
 #include "assets/mi_files.h"
+#include "assets/mi_map.h"
 #include "mapview/db_map.h"
 #include "platform/pf_pc.h"
 #include "render/re_light.h"
@@ -24,13 +25,9 @@ namespace
 // The renderer's own pi, nine decimals: the substitutes and every edge figure
 // of the caster depend on exactly this value.
 constexpr double PI = 3.141592653;
-constexpr float HALF_TURN = 3840.0f;
 constexpr double TAN_ZERO = 1e-7;    // stands in for tan 0 and tan 180
 constexpr float TAN_INFINITE = 1e7f; // stands in for tan 90 and tan 270
 
-constexpr int W = 320;
-constexpr int H = 200;
-constexpr int GRID = 64;
 constexpr int HORIZON = 100;
 constexpr double WALL_SCALE = 8192.0; // half wall height 32 times projection distance 256
 constexpr double TAM_LIMIT = 640.0;   // slices this tall or taller are not recorded
@@ -44,14 +41,14 @@ constexpr std::int32_t RUN_ROWS = 4 * TEXTURE_SIDE;
 std::int16_t slicecap[SLICE_COLUMNS] = {};
 
 // A missing grid table reads as an open world.
-const std::int16_t emptytable[GRID * GRID] = {};
+const std::int16_t emptytable[MAP_CELLS] = {};
 
 // Column offset angle of every screen column and its cosine: the same for
 // every frame, so worked out once.
 struct ColumnAngles
 {
-    std::int16_t pre[W];
-    double cospre[W];
+    std::int16_t pre[PF_SCREENWIDTH];
+    double cospre[PF_SCREENWIDTH];
     ColumnAngles()
     {
         for (int ang = -160; ang < 160; ang++)
@@ -76,7 +73,7 @@ const std::int16_t* table(const std::int16_t* t)
 
 bool inside(std::int32_t cellx, std::int32_t celly)
 {
-    return cellx >= 0 && cellx < GRID && celly >= 0 && celly < GRID;
+    return cellx >= 0 && cellx < MAP_SIDE && celly >= 0 && celly < MAP_SIDE;
 }
 
 // Truncation toward zero to an int that is known to fit; values outside
@@ -116,40 +113,40 @@ void record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc,
     sliceN++;
 }
 
-// One vertical run of texture column pos, 2*tam rows from row v down. The
-// texture row at run row k is floor(64k / 2tam), what the original's 16-bit
-// accumulator (64 added per row, 2tam taken off while it reaches 2tam) gives.
+// One vertical run of texture column texcol, 2*tam rows from row v down. The
+// texture row at run row k is floor(64k / 2tam): the rows a 16-bit
+// accumulator gives that adds 64 per row and takes 2tam off while it reaches 2tam.
 // Rows above and below the screen are never visited.
 template <bool SeeThrough>
-void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light)
+void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light)
 {
-    if (tam <= 0 || u < 0 || u >= W || !ColorShade)
+    if (tam <= 0 || u < 0 || u >= PF_SCREENWIDTH || !ColorShade)
     {
         return;
     }
     const std::int32_t n = 2 * tam;
     const std::int32_t k0 = v < 0 ? -v : 0;
-    const std::int32_t k1 = n - 1 < H - 1 - v ? n - 1 : H - 1 - v;
+    const std::int32_t k1 = n - 1 < PF_SCREENHEIGHT - 1 - v ? n - 1 : PF_SCREENHEIGHT - 1 - v;
     if (k0 > k1)
     {
         return;
     }
-    if (pos < 0 || pos > TEX_LAST)
+    if (texcol < 0 || texcol > TEX_LAST)
     {
-        pos = pos < 0 ? 0 : TEX_LAST;
+        texcol = texcol < 0 ? 0 : TEX_LAST;
     }
     if (light < 0 || light > LightMax)
     {
         light = light < 0 ? 0 : LightMax;
     }
-    const std::uint8_t* column = m_TextureImage(txm) + pos;
+    const std::uint8_t* column = m_TextureImage(txm) + texcol;
     const std::uint8_t* shade = ColorShade + light * 256;
     const std::uint8_t key = static_cast<std::uint8_t>(ColorZero);
     const bool keyed = SeeThrough && ColorZero >= 0 && ColorZero <= 255;
     // An offset into the surface rather than a pointer: after a run's last row
     // it steps one row past the surface's end.
-    std::int32_t out = (v + k0) * W + u;
+    std::int32_t out = (v + k0) * PF_SCREENWIDTH + u;
     // Held locally: a byte store could otherwise be taken to change Address.
     std::uint8_t* const surface = Address;
     if (n >= RUN_ROWS)
@@ -173,14 +170,14 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
             if (!keyed || t != key)
             {
                 std::uint8_t colour = shade[t];
-                for (std::int32_t r = end - k; r > 0; r--, out += W)
+                for (std::int32_t r = end - k; r > 0; r--, out += PF_SCREENWIDTH)
                 {
                     surface[out] = colour;
                 }
             }
             else
             {
-                out += (end - k) * W;
+                out += (end - k) * PF_SCREENWIDTH;
             }
             if (end > k1)
             {
@@ -198,7 +195,7 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
     const std::uint32_t step =
         ((1u << 28) + static_cast<std::uint32_t>(n) - 1) / static_cast<std::uint32_t>(n);
     std::uint32_t acc = static_cast<std::uint32_t>(k0) * step;
-    for (std::int32_t k = k0; k <= k1; k++, out += W, acc += step)
+    for (std::int32_t k = k0; k <= k1; k++, out += PF_SCREENWIDTH, acc += step)
     {
         // (acc >> 22) * 64: the texture row's offset.
         std::uint8_t t = column[(acc >> 16) & ~63u];
@@ -271,7 +268,7 @@ void drawsprite(const str_SpriteSlice& sp)
     std::int32_t y1 = HORIZON - (adj_ratioy * 16) / yrasc;
     std::int32_t y2 = (adj_ratioy * 32) / yrasc + HORIZON;
     std::int32_t h = (y2 - y1) / 2 + 1;
-    if (fx2 < 0.0 || fx1 > W - 1.0 || fx2 < fx1 || !fits16(y1) || h < 1 || !fits16(h))
+    if (fx2 < 0.0 || fx1 > PF_SCREENWIDTH - 1.0 || fx2 < fx1 || !fits16(y1) || h < 1 || !fits16(h))
     {
         return;
     }
@@ -283,7 +280,7 @@ void drawsprite(const str_SpriteSlice& sp)
     std::int16_t light = r_LightFactorCompose(static_cast<std::int16_t>(h));
 
     std::int64_t u0 = x1 < 0 ? 0 : x1;
-    std::int64_t u1 = x2 > W - 1 ? W - 1 : x2;
+    std::int64_t u1 = x2 > PF_SCREENWIDTH - 1 ? PF_SCREENWIDTH - 1 : x2;
     // The Bresenham counter at the first on-screen column: desloc is
     // floor(64k / dx) at the sprite's k-th column, counting off-screen columns.
     // A one-column sprite (dx 0) shows texture column 0.
@@ -364,7 +361,7 @@ void compose(std::int16_t x, std::int16_t y, std::int16_t angleini)
 
 std::int16_t r_atan(double tan)
 {
-    double a = std::atan(tan) * HALF_TURN / PI;
+    double a = std::atan(tan) * ANGLE_180 / PI;
     // atan stays within a quarter turn, so only NaN can fall outside 16 bits.
     if (std::isnan(a))
     {
@@ -377,25 +374,25 @@ double r_tan(std::int16_t angle)
 {
     // Finite, positive substitutes on the axes keep the caster's divisions by
     // the tangent finite and its choice of crossing unambiguous.
-    if (angle == 0 || angle == 3840)
+    if (angle == ANGLE_0 || angle == ANGLE_180)
     {
         return TAN_ZERO;
     }
-    if (angle == 1920 || angle == 5760)
+    if (angle == ANGLE_90 || angle == ANGLE_270)
     {
         return TAN_INFINITE;
     }
-    return std::tan(angle * PI / HALF_TURN);
+    return std::tan(angle * PI / ANGLE_180);
 }
 
 double r_cos(std::int16_t angle)
 {
-    return std::cos(angle * PI / HALF_TURN);
+    return std::cos(angle * PI / ANGLE_180);
 }
 
 double r_sin(std::int16_t angle)
 {
-    return std::sin(angle * PI / HALF_TURN);
+    return std::sin(angle * PI / ANGLE_180);
 }
 
 // --- slice lists and the caster
@@ -479,7 +476,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
         float verticy, vdesly;
         std::int32_t dcy;
         const std::int16_t* mapah;
-        if (angle < 3840)
+        if (angle < ANGLE_180)
         {
             verticy = static_cast<float>(64 - iny);
             vdesly = 64.0f;
@@ -500,7 +497,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
         float horizox, hdeslx;
         std::int32_t dcx;
         const std::int16_t* mapav;
-        if (angle < 1920 || angle > 5760)
+        if (angle < ANGLE_90 || angle > ANGLE_270)
         {
             horizox = static_cast<float>(64 - inx);
             hdeslx = 64.0f;
@@ -538,7 +535,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
                 {
                     break;
                 }
-                value = mapah[celly * GRID + cellx];
+                value = mapah[celly * MAP_SIDE + cellx];
                 if (value == 0)
                 {
                     verticx += vdeslx;
@@ -546,7 +543,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
                     continue;
                 }
                 std::int32_t rascx = trunc_to(x + static_cast<double>(verticx), -65536, 65535);
-                desloc = angle < 3840 ? (rascx & 63) : 63 - (rascx & 63);
+                desloc = angle < ANGLE_180 ? (rascx & 63) : 63 - (rascx & 63);
                 d = static_cast<double>(verticy) / r_sin(angle) * cols.cospre[c];
                 verticx += vdeslx;
                 verticy += vdesly;
@@ -558,7 +555,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
                 {
                     break;
                 }
-                value = mapav[celly * GRID + cellx];
+                value = mapav[celly * MAP_SIDE + cellx];
                 if (value == 0)
                 {
                     horizox += hdeslx;
@@ -566,7 +563,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
                     continue;
                 }
                 std::int32_t rascy = trunc_to(y + static_cast<double>(horizoy), -65536, 65535);
-                desloc = (angle < 1920 || angle > 5760) ? 63 - (rascy & 63) : (rascy & 63);
+                desloc = (angle < ANGLE_90 || angle > ANGLE_270) ? 63 - (rascy & 63) : (rascy & 63);
                 d = static_cast<double>(horizox) / r_cos(angle) * cols.cospre[c];
                 horizox += hdeslx;
                 horizoy += hdesly;
@@ -581,6 +578,11 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
         }
         aux_SliceN[c] = sliceN;
     }
+}
+
+std::int16_t r_ColumnAngle(std::int16_t c)
+{
+    return c >= 0 && c < PF_SCREENWIDTH ? columnangles().pre[c] : 0;
 }
 
 // --- frame composition
@@ -598,8 +600,8 @@ void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini)
     // 100 - tam .. 99 + tam, whatever is drawn in it before or after: the
     // slice writes every one of its rows, and what follows it lies on top.
     // Its floor and ceiling there are never seen.
-    std::int16_t covered[W];
-    for (int c = 0; c < W; c++)
+    std::int16_t covered[PF_SCREENWIDTH];
+    for (int c = 0; c < PF_SCREENWIDTH; c++)
     {
         std::int16_t n = aux_SliceN[c];
         covered[c] = 0;
@@ -619,29 +621,29 @@ void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini)
 // --- wall columns
 
 void r_DrawSlice(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
-                 std::int16_t pos, std::int16_t light)
+                 std::int16_t texcol, std::int16_t light)
 {
     if (txm < 0)
     {
         // -(-32768) wraps back to itself, a slot the stand-in image covers.
-        r_TWall(u, v, tam, static_cast<std::int16_t>(-txm), pos, light);
+        r_TWall(u, v, tam, static_cast<std::int16_t>(-txm), texcol, light);
     }
     else
     {
-        r_NWall(u, v, tam, txm, pos, light);
+        r_NWall(u, v, tam, txm, texcol, light);
     }
 }
 
-void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light)
+void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light)
 {
-    wallrun<false>(u, v, tam, txm, pos, light);
+    wallrun<false>(u, v, tam, txm, texcol, light);
 }
 
-void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light)
+void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light)
 {
-    wallrun<true>(u, v, tam, txm, pos, light);
+    wallrun<true>(u, v, tam, txm, texcol, light);
 }
 
 // --- test driver

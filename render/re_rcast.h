@@ -25,6 +25,9 @@ double r_sin(std::int16_t angle);
 std::int16_t r_SliceInit();
 std::int16_t r_Init();
 void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini);
+// The angle between screen column c's ray and the view direction, positive to
+// the left: the same value the caster turns that column's ray by.
+std::int16_t r_ColumnAngle(std::int16_t c);
 void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini);
 // The whole first-person frame with floor and ceiling: the same pixels as
 // re_txmap_floortest then r_rcast, but the floor and ceiling pass leaves out
@@ -32,11 +35,11 @@ void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini);
 void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini);
 
 void r_DrawSlice(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
-                 std::int16_t pos, std::int16_t light);
-void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light);
-void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light);
+                 std::int16_t texcol, std::int16_t light);
+void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light);
+void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light);
 
 // Test driver: the map inspection loop, then a walk through first-person frames.
 void r_main();

@@ -7,6 +7,8 @@
 #include "app/gl_angle.h"
 #include "app/gl_var.h"
 #include "assets/mi_files.h"
+#include "assets/mi_map.h"
+#include "platform/pf_pc.h"
 #include "render/re_light.h"
 #include "video/vd_video.h"
 
@@ -17,23 +19,19 @@
 
 namespace
 {
-constexpr float HALF_FOV_TAN = 0.625f; // 160 columns over the 256-pixel projection distance
-constexpr float HALF_TURN = 3840.0f;
+constexpr float HALF_FOV_TAN = 0.625f;        // 160 columns over the 256-pixel projection distance
 constexpr double PI_TO_UNITS = 3.1415925;     // this pass's pi for radians -> angle units
 constexpr double PI_TO_RADIANS = 3.141592653; // and for angle units -> radians
 constexpr float DEPTH = 8192.0f;              // 32 units below eye height times 256
-constexpr float WIDTH = 320.0f;
 
-constexpr int GRID = 64;
 constexpr int ROWS = 100;
-constexpr int COLUMNS = 320;
 
 // What a sample off the grid shows: it has no cell, so no texture.
 constexpr std::uint8_t OUTSIDE = 0;
 
 // The floor or ceiling texel at a sample, or false when the sample has no
 // cell. Cells come from a division toward zero, so x in -63..-1 still lies
-// in column 0 (texel column 64 + x): the original arithmetic, kept. The one
+// in column 0 (texel column 64 + x); that is meant, not mended. The one
 // range test stands for the 16-bit conversion and the grid test together:
 // trunc(x) lies in -63..4095 exactly when x lies in (-64, 4096).
 inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
@@ -44,7 +42,7 @@ inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
     }
     auto x1 = static_cast<std::int32_t>(xf);
     auto y1 = static_cast<std::int32_t>(yf);
-    cell = (y1 / GRID) * GRID + x1 / GRID;
+    cell = (y1 / MAP_SIDE) * MAP_SIDE + x1 / MAP_SIDE;
     texel = (y1 & 63) * 64 + (x1 & 63);
     return true;
 }
@@ -56,14 +54,15 @@ inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)
 // then that value plus 64 y + x, so a sample at x, y >= 0 needs no texel
 // arithmetic beyond 64 y + x. Held as integers: the shifted addresses lie
 // outside the images.
-std::uintptr_t floorimage[GRID * GRID];
-std::uintptr_t ceilimage[GRID * GRID];
+std::uintptr_t floorimage[MAP_CELLS];
+std::uintptr_t ceilimage[MAP_CELLS];
 
 // The offset that the addresses above are shifted by: 64 y + x at the
 // cell's first texel.
 constexpr std::uintptr_t celloffset(std::int32_t cell)
 {
-    return static_cast<std::uintptr_t>((cell >> 6) * GRID * TEXTURE_SIDE + (cell & 63) * GRID);
+    return static_cast<std::uintptr_t>((cell >> 6) * MAP_SIDE * TEXTURE_SIDE +
+                                       (cell & 63) * MAP_SIDE);
 }
 
 const std::uint8_t* texelat(std::uintptr_t image, std::uintptr_t at)
@@ -79,8 +78,8 @@ struct CellSource
     bool built = false;
     const std::int16_t* cells = nullptr;
     const std::int16_t* floors = nullptr;
-    std::int16_t cellcopy[GRID * GRID];
-    std::int16_t floorcopy[GRID * GRID];
+    std::int16_t cellcopy[MAP_CELLS];
+    std::int16_t floorcopy[MAP_CELLS];
     const std::uint8_t* slots[TEXTURE_SLOTS + 1];
 };
 CellSource source;
@@ -88,7 +87,7 @@ CellSource source;
 bool sametable(const std::int16_t* table, const std::int16_t* was, const std::int16_t* copy)
 {
     return table == was &&
-           (!table || std::memcmp(table, copy, GRID * GRID * sizeof(std::int16_t)) == 0);
+           (!table || std::memcmp(table, copy, MAP_CELLS * sizeof(std::int16_t)) == 0);
 }
 
 void cellimages()
@@ -111,7 +110,7 @@ void cellimages()
         std::int16_t v = table ? table[cell] : 0;
         return v >= 0 && v < TEXTURE_SLOTS ? slot[v] : stand;
     };
-    for (int cell = 0; cell < GRID * GRID; cell++)
+    for (int cell = 0; cell < MAP_CELLS; cell++)
     {
         floorimage[cell] =
             reinterpret_cast<std::uintptr_t>(image(CellTable, cell)) - celloffset(cell);
@@ -194,24 +193,24 @@ inline void samples(float& x1f, float& y1f, float dxf, float dyf, int from, int 
 }
 
 // The columns a row pair draws, one bit each.
-constexpr int WORDS = COLUMNS / 64;
-static_assert(WORDS * 64 == COLUMNS);
+constexpr int WORDS = PF_SCREENWIDTH / 64;
+static_assert(WORDS * 64 == PF_SCREENWIDTH);
 using ColumnSet = std::uint64_t[WORDS];
 
-// First column at or after `from` whose bit is `value`, or COLUMNS.
+// First column at or after `from` whose bit is `value`, or PF_SCREENWIDTH.
 int nextcolumn(const ColumnSet& set, int from, bool value)
 {
     int w = from >> 6;
     if (w >= WORDS)
     {
-        return COLUMNS;
+        return PF_SCREENWIDTH;
     }
     std::uint64_t bits = (value ? set[w] : ~set[w]) & (~0ull << (from & 63));
     while (bits == 0)
     {
         if (++w == WORDS)
         {
-            return COLUMNS;
+            return PF_SCREENWIDTH;
         }
         bits = value ? set[w] : ~set[w];
     }
@@ -226,12 +225,12 @@ void row(float x1f, float y1f, float dxf, float dyf, const ColumnSet& draw, bool
 {
     if (all)
     {
-        samples<Inside>(x1f, y1f, dxf, dyf, 0, COLUMNS, shade, floorout, ceilout);
+        samples<Inside>(x1f, y1f, dxf, dyf, 0, PF_SCREENWIDTH, shade, floorout, ceilout);
         return;
     }
     int at = 0;
     int from = nextcolumn(draw, 0, true);
-    while (from < COLUMNS)
+    while (from < PF_SCREENWIDTH)
     {
         int to = nextcolumn(draw, from, false);
         advance(x1f, y1f, dxf, dyf, from - at);
@@ -250,7 +249,7 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
         // No shading table: a plain frame rather than a read through null.
         for (std::int16_t v = 0; v < 2 * ROWS; v++)
         {
-            for (std::int16_t u = 0; u < COLUMNS; u++)
+            for (std::int16_t u = 0; u < PF_SCREENWIDTH; u++)
             {
                 v_PutPoint(u, v, 0);
             }
@@ -261,16 +260,16 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
     // chained through `next`, so that each pair's set is the last one's plus
     // one chain.
     std::int16_t first[ROWS + 1];
-    std::int16_t next[COLUMNS];
+    std::int16_t next[PF_SCREENWIDTH];
     ColumnSet draw = {};
-    int drawn = covered ? 0 : COLUMNS;
+    int drawn = covered ? 0 : PF_SCREENWIDTH;
     if (covered)
     {
         for (std::int16_t& f : first)
         {
             f = -1;
         }
-        for (int c = 0; c < COLUMNS; c++)
+        for (int c = 0; c < PF_SCREENWIDTH; c++)
         {
             int k = covered[c] < 0 ? 0 : covered[c];
             if (k < ROWS)
@@ -289,8 +288,8 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
     }
     std::int16_t angl, angr;
     re_txmap_edgeangles(angle, angl, angr);
-    auto radl = static_cast<double>(static_cast<long double>(angl) * PI_TO_RADIANS / 3840.0L);
-    auto radr = static_cast<double>(static_cast<long double>(angr) * PI_TO_RADIANS / 3840.0L);
+    auto radl = static_cast<double>(static_cast<long double>(angl) * PI_TO_RADIANS / ANGLE_180);
+    auto radr = static_cast<double>(static_cast<long double>(angr) * PI_TO_RADIANS / ANGLE_180);
     // The edge rays are the same for every row; only the depth changes.
     long double cl = std::cos(radl), sl = std::sin(radl);
     long double cr = std::cos(radr), sr = std::sin(radr);
@@ -321,23 +320,23 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
         auto y1f = static_cast<float>(py + sl * dist);
         auto x2f = static_cast<float>(px + cr * dist);
         auto y2f = static_cast<float>(py + sr * dist);
-        auto dxf = static_cast<float>((static_cast<long double>(x2f) - x1f) / WIDTH);
-        auto dyf = static_cast<float>((static_cast<long double>(y2f) - y1f) / WIDTH);
-        std::uint8_t* floorout = Address + (99 + i) * COLUMNS;
-        std::uint8_t* ceilout = Address + (100 - i) * COLUMNS;
+        auto dxf = static_cast<float>((static_cast<long double>(x2f) - x1f) / PF_SCREENWIDTH);
+        auto dyf = static_cast<float>((static_cast<long double>(y2f) - y1f) / PF_SCREENWIDTH);
+        std::uint8_t* floorout = Address + (99 + i) * PF_SCREENWIDTH;
+        std::uint8_t* ceilout = Address + (100 - i) * PF_SCREENWIDTH;
         // The running sums are monotonic and drift by well under a unit over
         // a row, so a row whose end points lie a unit inside the grid has all
         // its samples inside.
-        const double xe = x1f + (COLUMNS - 1) * static_cast<double>(dxf);
-        const double ye = y1f + (COLUMNS - 1) * static_cast<double>(dyf);
+        const double xe = x1f + (PF_SCREENWIDTH - 1) * static_cast<double>(dxf);
+        const double ye = y1f + (PF_SCREENWIDTH - 1) * static_cast<double>(dyf);
         if (x1f >= 1.0f && xe >= 1.0 && x1f < 4095.0f && xe < 4095.0 && y1f >= 1.0f && ye >= 1.0 &&
             y1f < 4095.0f && ye < 4095.0)
         {
-            row<true>(x1f, y1f, dxf, dyf, draw, drawn == COLUMNS, shade, floorout, ceilout);
+            row<true>(x1f, y1f, dxf, dyf, draw, drawn == PF_SCREENWIDTH, shade, floorout, ceilout);
         }
         else
         {
-            row<false>(x1f, y1f, dxf, dyf, draw, drawn == COLUMNS, shade, floorout, ceilout);
+            row<false>(x1f, y1f, dxf, dyf, draw, drawn == PF_SCREENWIDTH, shade, floorout, ceilout);
         }
     }
 }
@@ -345,7 +344,7 @@ void floorpass(std::int16_t x, std::int16_t y, std::int16_t angle, const std::in
 
 void re_txmap_edgeangles(std::int16_t angle, std::int16_t& angl, std::int16_t& angr)
 {
-    auto angu = static_cast<std::int32_t>(std::atan(static_cast<double>(HALF_FOV_TAN)) * HALF_TURN /
+    auto angu = static_cast<std::int32_t>(std::atan(static_cast<double>(HALF_FOV_TAN)) * ANGLE_180 /
                                           PI_TO_UNITS);
     std::int32_t l = angle + angu;
     while (l >= ANGLE_360)

@@ -10,7 +10,7 @@
 #include "sectorview/quarvel.h"
 
 #include "app/gl_var.h"
-#include "app/mi_iface.h"
+#include "platform/pf_file.h"
 #include "platform/pf_pc.h"
 #include "sectorview/fgraphic.h"
 #include "video/vd_video.h"
@@ -36,8 +36,7 @@ constexpr float tanalpha = 0.8163265f;
 constexpr std::int32_t PROJ = 196;     // column offset = x*196/depth
 constexpr std::int32_t HEIGHT = 80536; // half-height = 80536/depth
 constexpr std::int16_t MAXNEST = 20;   // levels that draw; the next one warns
-constexpr int KEY_ESC = 27;
-constexpr double PI = 3.1415; // the viewer's own pi, not the full one
+constexpr double PI = 3.1415;          // the viewer's own pi, not the full one
 
 // Nesting counter of Cast2, 0 at program start. After an ESC at the warning
 // it goes negative and each call only raises it until it is back.
@@ -258,16 +257,16 @@ void q_ViewSpace(std::int32_t cx, std::int32_t cy, double th, std::int32_t& x, s
     y = trunc32(static_cast<double>(cy) * c - static_cast<double>(cx) * s);
 }
 
-void q_Project(std::int32_t x, std::int32_t y, std::int16_t& pos, std::int16_t& tam)
+void q_Project(std::int32_t x, std::int32_t y, std::int16_t& column, std::int16_t& tam)
 {
     if (y == 0)
     {
-        pos = 0;
+        column = 0;
         tam = 0;
         return;
     }
     // 64-bit product: x*196 leaves 32 bits for laterals past about 11 million.
-    pos = sat16(static_cast<std::int64_t>(x) * PROJ / y);
+    column = sat16(static_cast<std::int64_t>(x) * PROJ / y);
     tam = sat16(HEIGHT / static_cast<std::int64_t>(y));
 }
 
@@ -298,7 +297,7 @@ int q_DeepestNesting()
     return deepest;
 }
 
-void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
+void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t firstwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1)
 {
     if (nesting == 0)
@@ -331,7 +330,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         // No line end: the text lands on the graphics screen as it is.
         std::printf("Cast Reentrance!!!");
         std::fflush(stdout);
-        if (pf_ReadKey() == KEY_ESC)
+        if (pf_ReadKey() == PF_KEY_ESC)
         {
             reentrance = -MAXNEST;
         }
@@ -343,7 +342,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         q_census.sectors++;
         const std::int32_t n = sector[sect].wallnum;
         q_End e1{x1, y1, Pos1, Tam1};
-        std::int16_t cw = curwall;
+        std::int16_t cw = firstwall;
         for (std::int32_t k = 0; k < n; k++)
         {
             // A wall or its point2 outside the loaded walls ends the walk:
@@ -402,76 +401,14 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
 namespace
 {
 constexpr const char* MAPFILE = "QUARVEL.MAP";
-constexpr std::size_t HEADERBYTES = 22;
-constexpr std::size_t SECTORBYTES = 40;
-constexpr std::size_t WALLBYTES = 32;
 
 // Room for the largest file the arrays can take, up to the last wall.
-std::uint8_t filebuf[HEADERBYTES + SECTORBYTES * MAXSECTORS + 2 + WALLBYTES * MAXWALLS];
+std::uint8_t filebuf[QMAP_HEADERBYTES + QMAP_SECTORBYTES * MAXSECTORS + QMAP_COUNTBYTES +
+                     QMAP_WALLBYTES * MAXWALLS];
 
-std::int16_t le16(const std::uint8_t* p)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-
-std::int32_t le32(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-
-void decodesector(const std::uint8_t* p, sectortype& s)
-{
-    s.wallptr = le16(p + 0);
-    s.wallnum = le16(p + 2);
-    s.ceilingz = le32(p + 4);
-    s.floorz = le32(p + 8);
-    s.ceilingstat = le16(p + 12);
-    s.floorstat = le16(p + 14);
-    s.ceilingpicnum = le16(p + 16);
-    s.ceilingheinum = le16(p + 18);
-    s.ceilingshade = static_cast<std::int8_t>(p[20]);
-    s.ceilingpal = p[21];
-    s.ceilingxpanning = p[22];
-    s.ceilingypanning = p[23];
-    s.floorpicnum = le16(p + 24);
-    s.floorheinum = le16(p + 26);
-    s.floorshade = static_cast<std::int8_t>(p[28]);
-    s.floorpal = p[29];
-    s.floorxpanning = p[30];
-    s.floorypanning = p[31];
-    s.visibility = p[32];
-    s.filler = p[33];
-    s.lotag = le16(p + 34);
-    s.hitag = le16(p + 36);
-    s.extra = le16(p + 38);
-}
-
-void decodewall(const std::uint8_t* p, walltype& w)
-{
-    w.x = le32(p + 0);
-    w.y = le32(p + 4);
-    w.point2 = le16(p + 8);
-    w.nextwall = le16(p + 10);
-    w.nextsector = le16(p + 12);
-    w.cstat = le16(p + 14);
-    w.picnum = le16(p + 16);
-    w.overpicnum = le16(p + 18);
-    w.shade = static_cast<std::int8_t>(p[20]);
-    w.pal = p[21];
-    w.xrepeat = p[22];
-    w.yrepeat = p[23];
-    w.xpanning = p[24];
-    w.ypanning = p[25];
-    w.lotag = le16(p + 26);
-    w.hitag = le16(p + 28);
-    w.extra = le16(p + 30);
-}
-
-// Why the last load failed, one line with its line end, for the viewer to
-// show before it ends the program.
+// Why the last load failed, one line with its line end.
 char loaderror[192];
+bool openfailed = false;
 
 // The file cannot be used: it is closed and the reason kept.
 bool refuse(std::FILE* f)
@@ -491,26 +428,27 @@ bool readmore(std::FILE* f, const char* name, std::size_t& have, std::size_t n)
     if (got < n)
     {
         std::snprintf(loaderror, sizeof loaderror,
-                      "%s: the file ends after %zu bytes, its counts need at least %zu\n", name,
-                      have + got, have + n);
+                      "tilecast: %s: the file ends after %zu bytes, its counts need at least %zu\n",
+                      name, have + got, have + n);
         return false;
     }
     have += n;
     return true;
 }
 
-bool checkcount(std::int16_t n, const char* name, const char* what)
+bool checkcount(std::int16_t n, int room, const char* name, const char* what)
 {
     if (n < 0)
     {
-        std::snprintf(loaderror, sizeof loaderror, "%s: %d %s, a count that cannot be negative\n",
-                      name, n, what);
+        std::snprintf(loaderror, sizeof loaderror,
+                      "tilecast: %s: %d %s, a count that cannot be negative\n", name, n, what);
         return false;
     }
-    if (n > 1024)
+    if (n > room)
     {
         std::snprintf(loaderror, sizeof loaderror,
-                      "%s: %d %s, more than the 1024 this viewer holds\n", name, n, what);
+                      "tilecast: %s: %d %s, more than the %d this viewer holds\n", name, n, what,
+                      room);
         return false;
     }
     return true;
@@ -529,10 +467,12 @@ std::int16_t cursectnum = 0;
 
 bool q_LoadMap(const char* path)
 {
-    std::FILE* f = std::fopen(path, "rb");
+    openfailed = false;
+    std::FILE* f = pf_OpenFile(path, "rb");
     if (!f)
     {
-        std::snprintf(loaderror, sizeof loaderror, "Erro na abertura do arquivo %s\n", path);
+        openfailed = true;
+        std::snprintf(loaderror, sizeof loaderror, "tilecast: %s: %s\n", path, pf_OpenFailure());
         return false;
     }
 
@@ -540,68 +480,76 @@ bool q_LoadMap(const char* path)
     // counts must fit them, the start sector must be one of the sectors and
     // the file must hold every record its counts promise.
     std::size_t have = 0;
-    if (!readmore(f, path, have, HEADERBYTES))
+    if (!readmore(f, path, have, QMAP_HEADERBYTES))
     {
         return refuse(f);
     }
-    const std::int16_t nsect = le16(filebuf + 20);
-    if (!checkcount(nsect, path, "sectors"))
+    const std::int16_t nsect = q_Le16(filebuf + QMAP_AT_NUMSECTORS);
+    if (!checkcount(nsect, MAXSECTORS, path, "sectors"))
     {
         return refuse(f);
     }
-    const std::int16_t startsect = le16(filebuf + 18);
+    const std::int16_t startsect = q_Le16(filebuf + QMAP_AT_START);
     if (startsect < 0 || startsect >= nsect)
     {
         std::snprintf(loaderror, sizeof loaderror,
-                      "%s: start sector %d is not one of its %d sectors\n", path, startsect, nsect);
+                      "tilecast: %s: start sector %d is not one of its %d sectors\n", path,
+                      startsect, nsect);
         return refuse(f);
     }
     const std::size_t sectorsat = have;
-    if (!readmore(f, path, have, SECTORBYTES * static_cast<std::size_t>(nsect) + 2))
+    if (!readmore(f, path, have,
+                  QMAP_SECTORBYTES * static_cast<std::size_t>(nsect) + QMAP_COUNTBYTES))
     {
         return refuse(f);
     }
-    const std::int16_t nwall = le16(filebuf + have - 2);
-    if (!checkcount(nwall, path, "walls"))
+    const std::int16_t nwall = q_Le16(filebuf + have - QMAP_COUNTBYTES);
+    if (!checkcount(nwall, MAXWALLS, path, "walls"))
     {
         return refuse(f);
     }
     const std::size_t wallsat = have;
-    if (!readmore(f, path, have, WALLBYTES * static_cast<std::size_t>(nwall)))
+    if (!readmore(f, path, have, QMAP_WALLBYTES * static_cast<std::size_t>(nwall)))
     {
         return refuse(f);
     }
     std::fclose(f);
 
-    // The header: mapversion (not compared with anything), position, height,
+    // The header: version (not compared with anything), position, height,
     // heading, start sector.
-    Posx = le32(filebuf + 4);
-    Posy = le32(filebuf + 8);
-    Posz = le32(filebuf + 12);
-    ang = le16(filebuf + 16);
+    Posx = q_Le32(filebuf + QMAP_AT_X);
+    Posy = q_Le32(filebuf + QMAP_AT_Y);
+    Posz = q_Le32(filebuf + QMAP_AT_Z);
+    ang = q_Le16(filebuf + QMAP_AT_ANG);
     cursectnum = startsect;
     for (std::int16_t k = 0; k < nsect; k++)
     {
-        decodesector(filebuf + sectorsat + SECTORBYTES * static_cast<std::size_t>(k), sector[k]);
+        q_DecodeRecord(filebuf + sectorsat + QMAP_SECTORBYTES * static_cast<std::size_t>(k),
+                       sector[k]);
     }
     for (std::int16_t k = 0; k < nwall; k++)
     {
-        decodewall(filebuf + wallsat + WALLBYTES * static_cast<std::size_t>(k), wall[k]);
+        q_DecodeRecord(filebuf + wallsat + QMAP_WALLBYTES * static_cast<std::size_t>(k), wall[k]);
     }
     numsectors = nsect;
     numwalls = nwall;
 
     // Fixed start adjustment. ang is 16 bits and wraps as such (only a file
     // heading far outside 0..2047 can get there).
-    ang = static_cast<std::int16_t>(ang + 1263);
-    Posx = sat32(static_cast<std::int64_t>(Posx) - 300);
-    Posy = sat32(static_cast<std::int64_t>(Posy) - 700);
+    ang = static_cast<std::int16_t>(ang + QMAP_STARTTURN);
+    Posx = sat32(static_cast<std::int64_t>(Posx) - QMAP_STARTBACKX);
+    Posy = sat32(static_cast<std::int64_t>(Posy) - QMAP_STARTBACKY);
     return true;
 }
 
 const char* q_LoadError()
 {
     return loaderror;
+}
+
+bool q_OpenFailed()
+{
+    return openfailed;
 }
 
 std::int16_t q_Heading()
@@ -632,16 +580,21 @@ void q_DrawFrame()
     }
 }
 
-void quarvel_main()
+int quarvel_main()
 {
     if (!q_LoadMap(MAPFILE))
     {
-        // The viewer cannot go on: back to text mode, one line saying why,
-        // and the program ends with status 1 (releasing what a normal end
-        // releases).
+        // The viewer cannot go on: back to text mode, the viewer's own
+        // message when the file cannot be opened, the reason on standard
+        // error, and the dispatcher ends the program with status 1.
         SetMode(PF_MODE_TEXT);
-        std::fputs(loaderror, stdout);
-        m_Exit(1);
+        if (openfailed)
+        {
+            std::printf("Erro na abertura do arquivo %s\n", MAPFILE);
+            std::fflush(stdout);
+        }
+        std::fputs(loaderror, stderr);
+        return 1;
     }
     std::printf("Duzedide.Map tem %d sectors e %d walls\n", numsectors, numwalls);
     std::fflush(stdout);
@@ -677,7 +630,8 @@ void quarvel_main()
         default:
             break;
         }
-        // One step back into range: 2048 itself stays (the rule is > 2048).
+        // One step back into range; a heading of exactly 2048 is kept as it
+        // is (the same heading as 0).
         if (ang > 2048)
         {
             ang = static_cast<std::int16_t>(ang - 2048);
@@ -686,10 +640,11 @@ void quarvel_main()
         {
             ang = static_cast<std::int16_t>(ang + 2048);
         }
-        if (key == KEY_ESC)
+        if (key == PF_KEY_ESC)
         {
             break;
         }
     }
     SetMode(PF_MODE_TEXT);
+    return 0;
 }

@@ -2,33 +2,9 @@
 // the recursive portal column caster, and the viewer loop.
 #pragma once
 
+#include "sectorview/mapfile.h"
+
 #include <cstdint>
-
-#pragma pack(push, 1)
-struct walltype
-{
-    std::int32_t x, y;
-    std::int16_t point2, nextwall, nextsector, cstat, picnum, overpicnum;
-    std::int8_t shade;
-    std::uint8_t pal, xrepeat, yrepeat, xpanning, ypanning;
-    std::int16_t lotag, hitag, extra;
-};
-
-struct sectortype
-{
-    std::int16_t wallptr, wallnum;
-    std::int32_t ceilingz, floorz;
-    std::int16_t ceilingstat, floorstat, ceilingpicnum, ceilingheinum;
-    std::int8_t ceilingshade;
-    std::uint8_t ceilingpal, ceilingxpanning, ceilingypanning;
-    std::int16_t floorpicnum, floorheinum;
-    std::int8_t floorshade;
-    std::uint8_t floorpal, floorxpanning, floorypanning, visibility, filler;
-    std::int16_t lotag, hitag, extra;
-};
-#pragma pack(pop)
-static_assert(sizeof(walltype) == 32);
-static_assert(sizeof(sectortype) == 40);
 
 constexpr int MAXSECTORS = 1024;
 constexpr int MAXWALLS = 1024;
@@ -39,19 +15,24 @@ extern walltype wall[MAXWALLS];
 // these (or outside the arrays) is never followed by the caster.
 extern std::int16_t numsectors, numwalls;
 
-void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
+void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t firstwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1);
-// Loads "QUARVEL.MAP" and runs the viewer until ESC. A file that is missing
-// or cannot be used ends the program with status 1 after one message.
-void quarvel_main();
+// Loads "QUARVEL.MAP" and runs the viewer until ESC; returns 0. A file that
+// cannot be opened or used is not viewed: the display goes back to text
+// mode, the file's fault is said, and the result is 1, the exit status the
+// program ends with.
+int quarvel_main();
 
 // The viewer's loader and frame, for the viewer loop and for benchmarks.
 // Loads the map file `path` into the arrays, with the viewer's position and
 // heading at the file's start (moved by the viewer's fixed start adjustment).
-// On failure the arrays are left as they were and q_LoadError() says why,
-// one line naming `path`.
+// On failure the arrays are left as they were and q_LoadError() says why:
+// one line "tilecast: PATH: reason" for standard error and, when the file
+// cannot be opened, q_OpenFailed() is true (the viewer's own message then
+// goes to standard output too).
 bool q_LoadMap(const char* path);
 const char* q_LoadError();
+bool q_OpenFailed();
 // The heading, 2048 units to the turn.
 std::int16_t q_Heading();
 void q_SetHeading(std::int16_t heading);
@@ -84,7 +65,7 @@ struct q_End
 void q_ViewSpace(std::int32_t cx, std::int32_t cy, double th, std::int32_t& x, std::int32_t& y);
 // Column offset x*196/y and half-height 80536/y of a point at depth y != 0,
 // each held to 16 bits (quotients beyond stop at the ends of the range).
-void q_Project(std::int32_t x, std::int32_t y, std::int16_t& pos, std::int16_t& tam);
+void q_Project(std::int32_t x, std::int32_t y, std::int16_t& column, std::int16_t& tam);
 // Frustum clipping of one wall: end 1 against the right edge unless it is in
 // front and strictly inside the screen, then end 2 against the left edge
 // unless it is in front and not left of it. An end that cannot be placed is

@@ -1,13 +1,19 @@
 // Bad-input matrix: the real program, headless, in a private copy of the
 // default data folder in which one file at a time is missing, empty, a folder,
-// unreadable, cut short, holds values out of range or a wrong header. For each
-// case the outcome is fixed: the program goes on to its normal end (or, for a
-// sector map it cannot use, ends in text mode with its message), and standard
-// error carries only our one-line diagnostics about that file, never a
-// sanitizer report.
+// a FIFO, a device, unreadable, cut short, holds values out of range or a
+// wrong header; and the key script file likewise. For each case the outcome
+// is fixed: the program goes on to its normal end (or, for a sector map it
+// cannot use, ends in text mode with its message; for a key script it cannot
+// read, does not start), and standard error carries only our one-line
+// diagnostics about that file, never a sanitizer report. Run as root, the
+// cases of unreadable files run the program as the user nobody, whom the
+// permission bits stop.
 
 #include <gtest/gtest.h>
 
+#include "sectorview/mapfile.h"
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,18 +62,8 @@ void put(const fs::path& p, const std::string& bytes)
     out << bytes;
 }
 
-std::string le16(int v)
-{
-    return {static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255)};
-}
-
-std::string le32(long v)
-{
-    return le16(static_cast<int>(v & 0xffff)) + le16(static_cast<int>((v >> 16) & 0xffff));
-}
-
 // A sector map of one square sector of four walls, the viewer inside it;
-// `tweak` changes its fields before they are written.
+// its fields can be changed before it is written.
 struct Quarvel
 {
     int numsectors = 1;
@@ -80,23 +76,30 @@ struct Quarvel
 
     std::string bytes() const
     {
-        std::string s =
-            le32(7) + le32(512) + le32(512) + le32(0) + le16(0) + le16(cursect) + le16(numsectors);
-        for (int k = 0; k < 1 && numsectors > 0; k++)
-        {
-            std::string sec = le16(wallptr) + le16(wallnum) + le32(-8192) + le32(8192);
-            sec.resize(40, '\0');
-            s += sec;
-        }
-        s += le16(numwalls);
-        const long pts[4][2] = {{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}};
+        q_MapStart h;
+        h.x = 512;
+        h.y = 512;
+        h.sector = static_cast<std::int16_t>(cursect);
+        sectortype sec{};
+        sec.wallptr = static_cast<std::int16_t>(wallptr);
+        sec.wallnum = static_cast<std::int16_t>(wallnum);
+        sec.ceilingz = -8192;
+        sec.floorz = 8192;
+        const std::int32_t pts[4][2] = {{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}};
+        walltype walls[4];
         for (int w = 0; w < 4; w++)
         {
-            std::string rec = le32(pts[w][0]) + le32(pts[w][1]) + le16((w + 1) % 4 + point2shift) +
-                              le16(-1) + le16(-1) + le16(0) + le16(w);
-            rec.resize(32, '\0');
-            s += rec;
+            walls[w] = walltype{};
+            walls[w].x = pts[w][0];
+            walls[w].y = pts[w][1];
+            walls[w].point2 = static_cast<std::int16_t>((w + 1) % 4 + point2shift);
+            walls[w].nextwall = -1;
+            walls[w].nextsector = -1;
+            walls[w].picnum = static_cast<std::int16_t>(w);
         }
+        const std::vector<std::uint8_t> b =
+            q_EncodeMap(h, &sec, numsectors > 0 ? 1 : 0, walls, 4, numsectors, numwalls);
+        const std::string s(b.begin(), b.end() - 2); // no sprite count
         return cut == std::string::npos ? s : s.substr(0, cut);
     }
 };
@@ -111,8 +114,20 @@ struct Case
     std::vector<std::string> stdouts; // standard output holds these in this order...
     std::string ending;               // ...and ends with this
     std::string stderrre; // one line of standard error must match; "" = standard error is empty
-    bool needsuser;       // only meaningful when not running as root
+    bool needsuser;       // run as an unprivileged user (root reads any file)
 };
+
+// Every row is known by its name: in the test's name and wherever
+// GoogleTest prints the row.
+std::string byname(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Standard output of a normal run: the slice lists' message first, the
 // closing message last. Before the first, only the grid loader's "Fim do
@@ -156,7 +171,29 @@ std::vector<Case> cases()
         fs::remove(p);
         fs::create_directory(p);
     };
-    auto noperm = [](const fs::path& p) { fs::permissions(p, fs::perms::none); };
+    auto noperm = [](const fs::path& p)
+    {
+        if (!fs::exists(p))
+        {
+            put(p, "");
+        }
+        fs::permissions(p, fs::perms::none);
+    };
+    // Files that are not regular files: a FIFO that no one writes (opening it
+    // to read would wait for a writer), and devices, one endless.
+    auto fifo = [](const fs::path& p)
+    {
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
+    };
+    auto device = [](const char* dev)
+    {
+        return [dev](const fs::path& p)
+        {
+            fs::remove(p);
+            fs::create_symlink(dev, p);
+        };
+    };
     auto keep = [](long n)
     {
         return [n](const fs::path& p)
@@ -186,6 +223,8 @@ std::vector<Case> cases()
         add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
         add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
             true);
+        add(f, "fifo", fifo, 1, 0, normalend, lead + "not a regular file");
+        add(f, "device", device("/dev/zero"), 1, 0, normalend, lead + "not a regular file");
         add(f, "truncated", keep(-1), 1, 0, normalend, lead + "only [0-9]+ of 4096 values");
         add(f, "header_only", text("64 64\n"), 1, 0, normalend, lead + "only 0 of 4096 values");
         add(f, "too_wide", text("65 10\n1 2 3\n"), 1, 0, normalend,
@@ -200,6 +239,20 @@ std::vector<Case> cases()
             lead + "value 2 of 4 is not a number");
         add(f, "wrong_header", text("wall map\n1 2 3\n"), 1, 0, normalend,
             lead + "header is not two integers.*");
+        add(f, "negative_size", text("-1 5\n1 2 3\n"), 1, 0, normalend,
+            lead + "grid of -1 x 5 holds no values.*");
+        add(f, "zero_size", text("0 0\n"), 1, 0, normalend,
+            lead + "grid of 0 x 0 holds no values.*");
+        // A whole grid of values without its header line.
+        std::string bare = "2 3";
+        for (int k = 2; k < 4096; k++)
+        {
+            bare += k % 64 ? " 0" : "\n0";
+        }
+        add(f, "no_header", text(bare), 1, 0, normalend,
+            lead + "values follow the 2 x 3 that the header gives.*");
+        add(f, "capped_size", text("99999999999 1\n1\n"), 1, 0, normalend,
+            lead + "grid of 99999999999 x 1 is larger than 64 x 64");
         add(f, "binary", text(std::string("\x0a\x05\x01\x08\0\xff\xfe 7 7", 11)), 1, 0, normalend,
             lead + ".+");
     }
@@ -213,6 +266,8 @@ std::vector<Case> cases()
         add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
         add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
             true);
+        add(f, "fifo", fifo, 1, 0, normalend, lead + "not a regular file");
+        add(f, "device", device("/dev/zero"), 1, 0, normalend, lead + "not a regular file");
         add(f, "header_cut", keep(100), 1, 0, normalend,
             lead + "shorter than the 128-byte PCX header");
         add(f, "truncated", keep(600), 1, 0, normalend,
@@ -220,7 +275,8 @@ std::vector<Case> cases()
         add(f, "wrong_header", patch(0, std::string(1, '\0')), 1, 0, normalend,
             lead + "not a PCX file \\(first byte 0, not 10\\)");
         // Width 128 in the header: the decoder takes 64x64 all the same.
-        add(f, "oversize", patch(8, le16(127)), 1, 0, normalend, lead + "not a 64x64 8-bit.*");
+        add(f, "oversize", patch(8, std::string("\x7f\x00", 2)), 1, 0, normalend,
+            lead + "not a 64x64 8-bit.*");
         add(f, "junk", text(std::string(128, '\xff') + std::string(9000, '\xc0')), 1, 0, normalend,
             lead + ".+");
     }
@@ -233,6 +289,10 @@ std::vector<Case> cases()
         add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
         add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
             true);
+        add(f, "fifo", fifo, 1, 0, normalend, lead + "not a regular file");
+        add(f, "device", device("/dev/zero"), 1, 0, normalend, lead + "not a regular file");
+        // An empty device counts as a file that is not one, like any other.
+        add(f, "dev_null", device("/dev/null"), 1, 0, normalend, lead + "not a regular file");
         add(f, "truncated", keep(500), 1, 0, normalend, lead + "shorter than 768 bytes");
         // The palette reader does not look at the header: nothing to say.
         add(f, "wrong_header", patch(0, std::string(4, '\0')), 1, 0, normalend, "");
@@ -240,43 +300,52 @@ std::vector<Case> cases()
     }
     {
         // The sector map, read only by the sector viewer (--task 4). A file
-        // that cannot be opened gets the system's own message, a file it
-        // cannot use a line saying why; both end the program at once in text
-        // mode with status 1.
+        // that cannot be opened gets the system's own message on standard
+        // output, a file it cannot use only the line on standard error that
+        // says why; both end the program at once in text mode with status 1.
         std::string f = "QUARVEL.MAP";
+        std::string lead = "tilecast: " + f + ": ";
         const Outcome openfail = {{sliceinit}, "Erro na abertura do arquivo QUARVEL.MAP\n"};
-        const Outcome refused = {{sliceinit, "QUARVEL.MAP"}, ""};
+        const Outcome refused = {{sliceinit}, sliceinit};
         auto map = [](Quarvel q) { return [q](const fs::path& p) { put(p, q.bytes()); }; };
-        add(f, "missing", missing, 4, 1, openfail, "");
-        add(f, "unreadable", noperm, 4, 1, openfail, "", true);
+        add(f, "missing", missing, 4, 1, openfail, lead + "cannot open: No such file or directory");
+        add(f, "unreadable", noperm, 4, 1, openfail, lead + "cannot open: Permission denied", true);
+        add(f, "folder", folder, 4, 1, openfail, lead + "cannot open: Is a directory");
+        add(f, "fifo", fifo, 4, 1, openfail, lead + "not a regular file");
+        add(f, "device", device("/dev/zero"), 4, 1, openfail, lead + "not a regular file");
         add(f, "good", map(Quarvel{}), 4, 0, sectorend, "");
-        add(f, "empty", empty, 4, 1, refused, "");
-        add(f, "folder", folder, 4, 1, refused, "");
-        add(f, "truncated", keep(-1), 4, 1, refused, "");
+        add(f, "empty", empty, 4, 1, refused, lead + "the file ends after 0 bytes.*");
+        add(f, "truncated", keep(-1), 4, 1, refused, lead + "the file ends after.*");
         Quarvel q;
         q.cut = 22 + 40 + 2 + 32 * 3 + 5;
-        add(f, "short_walls", map(q), 4, 1, refused, "");
+        add(f, "short_walls", map(q), 4, 1, refused, lead + "the file ends after 165 bytes.*");
         q = Quarvel{};
         q.cut = 21;
-        add(f, "short_header", map(q), 4, 1, refused, "");
+        add(f, "short_header", map(q), 4, 1, refused, lead + "the file ends after 21 bytes.*");
         q = Quarvel{};
         q.numsectors = 1025;
-        add(f, "too_many_sectors", map(q), 4, 1, refused, "");
+        add(f, "too_many_sectors", map(q), 4, 1, refused,
+            lead + "1025 sectors, more than the 1024 this viewer holds");
         q = Quarvel{};
         q.numsectors = -1;
-        add(f, "negative_sectors", map(q), 4, 1, refused, "");
+        add(f, "negative_sectors", map(q), 4, 1, refused,
+            lead + "-1 sectors, a count that cannot be negative");
         q = Quarvel{};
         q.numwalls = 1025;
-        add(f, "too_many_walls", map(q), 4, 1, refused, "");
+        add(f, "too_many_walls", map(q), 4, 1, refused,
+            lead + "1025 walls, more than the 1024 this viewer holds");
         q = Quarvel{};
         q.numwalls = -4;
-        add(f, "negative_walls", map(q), 4, 1, refused, "");
+        add(f, "negative_walls", map(q), 4, 1, refused,
+            lead + "-4 walls, a count that cannot be negative");
         q = Quarvel{};
         q.cursect = 1;
-        add(f, "start_sector_outside", map(q), 4, 1, refused, "");
+        add(f, "start_sector_outside", map(q), 4, 1, refused,
+            lead + "start sector 1 is not one of its 1 sectors");
         q = Quarvel{};
         q.cursect = -1;
-        add(f, "start_sector_negative", map(q), 4, 1, refused, "");
+        add(f, "start_sector_negative", map(q), 4, 1, refused,
+            lead + "start sector -1 is not one of its 1 sectors");
         // Wall numbers inside the records are not checked when the file is
         // read; the caster must not follow them outside the walls read.
         q = Quarvel{};
@@ -297,6 +366,21 @@ std::vector<Case> cases()
             [](const fs::path& p) { put(p, "\x63" + Quarvel{}.bytes().substr(1)); }, 4, 0,
             sectorend, "");
     }
+    {
+        // The key script file (--keys-file): one it cannot read stops the
+        // program before it starts, with the reason, and status 1.
+        std::string f = "keys.txt";
+        const Outcome nostart = {{}, ""};
+        const std::string lead = "tilecast: .*/" + f + ": ";
+        add(f, "missing", missing, 1, 1, nostart, lead + "cannot open: No such file or directory");
+        add(f, "folder", folder, 1, 1, nostart, lead + "cannot open: Is a directory");
+        add(f, "unreadable", noperm, 1, 1, nostart, lead + "cannot open: Permission denied", true);
+        add(f, "fifo", fifo, 1, 1, nostart, lead + "not a regular file");
+        add(f, "device", device("/dev/zero"), 1, 1, nostart, lead + "not a regular file");
+        add(f, "bad_key", text("{up*3}{nosuch\x1b}"), 1, 1, nostart,
+            lead + "unknown key name '\\{nosuch\\\\x1b\\}'");
+        add(f, "good", text(gridkeys), 1, 0, normalend, "");
+    }
     return out;
 }
 
@@ -306,7 +390,7 @@ const std::vector<Case>& allcases()
     return c;
 }
 
-class BadInput : public ::testing::TestWithParam<std::size_t>
+class BadInput : public ::testing::TestWithParam<Case>
 {
 };
 
@@ -319,11 +403,35 @@ int run(const std::string& cmd)
     }
     return WEXITSTATUS(st);
 }
+
+// The command that runs the program as the user nobody when the tests run
+// as root, for whom permission bits stop nothing; "" when that cannot be
+// done here. Run as anyone else, the program runs as that user.
+std::string unprivileged(std::string& why)
+{
+    if (::geteuid() != 0)
+    {
+        return " ";
+    }
+    const struct passwd* pw = ::getpwnam("nobody");
+    if (!pw)
+    {
+        why = "running as root and there is no user nobody";
+        return "";
+    }
+    if (run("setpriv --version >/dev/null 2>&1") != 0)
+    {
+        why = "running as root and setpriv (util-linux) is not installed";
+        return "";
+    }
+    return " setpriv --reuid=" + std::to_string(pw->pw_uid) +
+           " --regid=" + std::to_string(pw->pw_gid) + " --clear-groups ";
+}
 } // namespace
 
-TEST_P(BadInput, EndsAsSpecified)
+TEST_P(BadInput, RunEndsWithItsOutcomeAndOneLineAboutTheFile)
 {
-    const Case& c = allcases()[GetParam()];
+    const Case& c = GetParam();
     if (!fs::exists(binary))
     {
         GTEST_SKIP() << binary << " is not built";
@@ -333,14 +441,24 @@ TEST_P(BadInput, EndsAsSpecified)
     {
         GTEST_SKIP() << "no default data set in " << data;
     }
-    if (c.needsuser && ::geteuid() == 0)
+    std::string as = " ";
+    if (c.needsuser)
     {
-        GTEST_SKIP() << "running as root: permission bits do not stop reads";
+        std::string why;
+        as = unprivileged(why);
+        if (as.empty())
+        {
+            GTEST_SKIP() << why;
+        }
     }
 
     std::string tmpl = (fs::temp_directory_path() / "tilecast-bad-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     fs::path dir = tmpl;
+    // Readable by every user: an unprivileged run must reach every file but
+    // the one spoiled.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
     fs::path world = dir / "data";
     fs::create_directory(world);
     for (const auto& e : fs::directory_iterator(data))
@@ -348,14 +466,26 @@ TEST_P(BadInput, EndsAsSpecified)
         if (e.is_regular_file())
         {
             fs::copy_file(e.path(), world / e.path().filename());
+            fs::permissions(world / e.path().filename(),
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
         }
+    }
+    const bool keysfile = c.file == "keys.txt";
+    if (keysfile)
+    {
+        put(world / c.file, gridkeys);
     }
     c.spoil(world / c.file);
 
-    std::string cmd = "timeout 120 '" + binary + "' --headless --task " + std::to_string(c.task) +
-                      " --keys '" + (c.task == 4 ? sectorkeys : gridkeys) + "' --data '" +
-                      world.string() + "' >'" + (dir / "out").string() + "' 2>'" +
-                      (dir / "err").string() + "'";
+    // A file that blocks or never ends shows as a run that does not end:
+    // every case ends in a fraction of a second.
+    const std::string keys =
+        keysfile ? "--keys-file '" + (world / c.file).string() + "'"
+                 : std::string("--keys '") + (c.task == 4 ? sectorkeys : gridkeys) + "'";
+    std::string cmd = "timeout 20" + as + "'" + binary + "' --headless --task " +
+                      std::to_string(c.task) + " " + keys + " --data '" + world.string() + "' >'" +
+                      (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
     int status = run(cmd);
     std::string out = slurp(dir / "out");
     std::string err = slurp(dir / "err");
@@ -385,6 +515,10 @@ TEST_P(BadInput, EndsAsSpecified)
         }
         at = found + want.size();
     }
+    if (c.stdouts.empty())
+    {
+        EXPECT_EQ(out, "");
+    }
     if (!c.ending.empty())
     {
         EXPECT_TRUE(out.size() >= c.ending.size() &&
@@ -398,12 +532,14 @@ TEST_P(BadInput, EndsAsSpecified)
     }
     // Every line on standard error is a diagnostic about the spoiled file;
     // anything else (a sanitizer report, a message about another file) fails.
+    const std::regex about("tilecast: (.*/)?" +
+                           std::regex_replace(c.file, std::regex("\\."), "\\.") + ": .*");
     std::istringstream lines(err);
     std::string line;
     bool matched = false;
     while (std::getline(lines, line))
     {
-        EXPECT_EQ(line.rfind("tilecast: " + c.file + ": ", 0), 0u) << "stderr:\n" << err;
+        EXPECT_TRUE(std::regex_match(line, about)) << "stderr:\n" << err;
         matched =
             matched || (!c.stderrre.empty() && std::regex_match(line, std::regex(c.stderrre)));
     }
@@ -417,6 +553,4 @@ TEST_P(BadInput, EndsAsSpecified)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::Range<std::size_t>(0, allcases().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info)
-                         { return allcases()[info.param].name; });
+INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(allcases()), byname);

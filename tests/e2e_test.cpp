@@ -1,5 +1,5 @@
 // Whole runs of the interface on the default world, driven by key scripts on
-// the headless backend, checked against what the world and the rules say:
+// the headless backend, checked against the world's own figures and models:
 // the walls' extents against an independent grid march, the sprites' order
 // against hand-ordered references, the light keys against the shading table.
 
@@ -30,11 +30,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using Picture = std::array<std::uint8_t, 64000>;
-
-void defaults()
-{
-    tc_DefaultSettings();
-}
 
 // Runs the dispatcher from task 1 in the default world with `script`;
 // returns what it printed. The frames are in pf_headless_Frames().
@@ -147,11 +142,11 @@ class EndToEnd : public testing::Test
     {
         pf_headless_Open();
         ASSERT_TRUE(tc_LoadWorld());
-        defaults();
+        gl_ResetSettings();
     }
     void TearDown() override
     {
-        defaults();
+        gl_ResetSettings();
         v_FreeScreenBuffer();
         pf_SetMode(PF_MODE_TEXT);
     }
@@ -164,7 +159,7 @@ TEST_F(EndToEnd, FirstFrameIsTheStartAndAllOffIsBlack)
     EXPECT_EQ(out, "r_SliceInit().\nm_Interface()... Ok!\n");
     const auto& frames = pf_headless_Frames();
     ASSERT_EQ(frames.size(), 6u); // the first frame, f, w, s, the two arrows
-    defaults();
+    gl_ResetSettings();
     Picture start = render(672, 3616, ANGLE_270);
     EXPECT_TRUE(std::memcmp(frames[0].pixels.data(), start.data(), 64000) == 0);
     for (std::size_t i = 3; i < frames.size(); i++)
@@ -285,7 +280,7 @@ TEST_F(EndToEnd, SpriteTaskPlacesTheSpritesAndNearerOnesCoverFartherOnes)
     const auto& last = pf_headless_Frames().back().pixels;
 
     // References drawn with hand-ordered sprite lists, bypassing the sort.
-    defaults();
+    gl_ResetSettings();
     adj_drawwall = 0;
     adj_drawceilfloor = 0;
     adj_drawsprite = 0;
@@ -347,7 +342,7 @@ TEST_F(EndToEnd, LightKeysDarkenEveryPassByWholeLevels)
     EXPECT_EQ(darker(f[14], f[15]), 0);
     EXPECT_EQ(darker(f[15], f[16]), 0);
     // And 'l' at 0 changes nothing; 'k' darkens with distance only.
-    defaults();
+    gl_ResetSettings();
     play("lkK");
     const auto& g = pf_headless_Frames();
     ASSERT_EQ(g.size(), 4u);
@@ -396,7 +391,7 @@ TEST_F(EndToEnd, OnePresentPerPicture)
     };
     for (const Case& c : cases)
     {
-        defaults();
+        gl_ResetSettings();
         const long before = pf_Presents();
         play(c.script);
         EXPECT_EQ(pf_Presents() - before, c.presents) << c.script;

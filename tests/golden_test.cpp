@@ -5,6 +5,7 @@
 // After a deliberate change of the pictures, run with TC_GOLDEN_PRINT=1 to
 // get the new rows printed.
 
+#include "tc_fixture.h"
 #include "tc_world.h"
 
 #include "app/gl_var.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +55,7 @@ bool printing()
 // each row starts from the same state whatever ran before it.
 void resetstate()
 {
-    tc_DefaultSettings();
+    gl_ResetSettings();
     m_firsttask = 1;
     q_ResetGuard();
     r_InitSprite();
@@ -78,6 +80,13 @@ const World& world()
 
 // --- key scripts through the tasks
 
+// Every row of the two tables is known by its name: in the test's name (the
+// generator) and wherever GoogleTest prints the row (PrintTo).
+template <typename Case> std::string byname(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 struct ScriptCase
 {
     const char* name;
@@ -88,19 +97,9 @@ struct ScriptCase
     std::uint64_t hash;
 };
 
-// kensig.map among the fixtures, which sit beside the source tree's parent
-// (a worktree one level deeper finds them one level further up).
-fs::path kensig()
+void PrintTo(const ScriptCase& c, std::ostream* os)
 {
-    for (fs::path dir :
-         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
-    {
-        if (fs::exists(dir / "buildmaps" / "kensig.map"))
-        {
-            return dir / "buildmaps" / "kensig.map";
-        }
-    }
-    return {};
+    *os << c.name;
 }
 
 // The folder for a row: the default data set, or a scratch folder holding
@@ -116,7 +115,8 @@ fs::path casedir(const std::string& which)
     fs::path d = ::mkdtemp(tmpl.data());
     fs::copy_file(fs::path(TC_DATA_DIR) / "pal.pcx", d / "pal.pcx",
                   fs::copy_options::overwrite_existing);
-    fs::copy_file(kensig(), d / "QUARVEL.MAP", fs::copy_options::overwrite_existing);
+    fs::copy_file(tc_Fixture("kensig.map"), d / "QUARVEL.MAP",
+                  fs::copy_options::overwrite_existing);
     return d;
 }
 
@@ -154,10 +154,6 @@ TEST_P(GoldenScript, FramesUnchanged)
     std::string error;
     ASSERT_TRUE(pf_ParseKeyScript(c.keys, keys, error)) << error;
 
-    if (*c.dir && kensig().empty())
-    {
-        FAIL() << "fixture kensig.map not found";
-    }
     fs::path back = fs::current_path();
     const fs::path dir = casedir(c.dir);
     fs::current_path(dir);
@@ -198,8 +194,7 @@ TEST_P(GoldenScript, FramesUnchanged)
     EXPECT_EQ(h, c.hash) << c.name << std::hex << " got 0x" << h;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tasks, GoldenScript, testing::ValuesIn(scripts),
-                         [](const testing::TestParamInfo<ScriptCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tasks, GoldenScript, testing::ValuesIn(scripts), byname<ScriptCase>);
 
 // --- the drawing functions over fixed walks (the benchmarks' frames)
 
@@ -222,6 +217,11 @@ struct WalkCase
     int zoom;    // map: steps in (+) or out (-)
     std::uint64_t hash;
 };
+
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::uint64_t walk(const WalkCase& c)
 {
@@ -318,6 +318,5 @@ TEST_P(GoldenWalk, FramesUnchanged)
     EXPECT_EQ(h, c.hash) << c.name << std::hex << " got 0x" << h;
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, GoldenWalk, testing::ValuesIn(walks),
-                         [](const testing::TestParamInfo<WalkCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Views, GoldenWalk, testing::ValuesIn(walks), byname<WalkCase>);
 } // namespace

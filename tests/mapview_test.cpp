@@ -61,9 +61,7 @@ class Map : public ::testing::Test
         std::copy(Texture, Texture + TEXTURE_SLOTS, sslots);
         saddress = Address;
 
-        xmap = 64.0f, ymap = 128.0f, cxmap = cxmapini, cymap = cymapini;
-        adj_mapwallfillmode = 1, adj_mapgridmode = 0, adj_mapcellfillmode = 1;
-        adj_followmode = 0;
+        gl_ResetSettings();
         SpriteN = 0, Sprite = nullptr;
         MapTableU = u.data(), MapTableD = d.data(), MapTableL = l.data(), MapTableR = r.data();
         CellTable = cell.data(), FloorTable = nullptr;

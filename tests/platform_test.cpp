@@ -12,7 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -66,6 +70,145 @@ TEST(KeyScript, FaultsLeaveTheListAlone)
         EXPECT_FALSE(error.empty()) << s;
         EXPECT_EQ(out, std::vector<int>{1}) << s;
     }
+}
+
+TEST(KeyScript, UnknownNamesShownWithControlBytesEscaped)
+{
+    std::vector<int> out;
+    std::string error;
+    EXPECT_FALSE(pf_ParseKeyScript(std::string("{u\x1b[2J\x07\\p}", 11), out, error));
+    EXPECT_EQ(error, "unknown key name '{u\\x1b[2J\\x07\\\\p}'");
+    // A braced key far longer than any name is cut short in the message.
+    EXPECT_FALSE(pf_ParseKeyScript("{" + std::string(5000, 'q') + "}", out, error));
+    EXPECT_EQ(error, "unknown key name '{" + std::string(40, 'q') + "...}'");
+}
+
+namespace
+{
+std::string scratchfile(const std::string& name, const std::string& text)
+{
+    std::filesystem::path p = std::filesystem::temp_directory_path() /
+                              ("tilecast_" + std::to_string(::getpid()) + "_" + name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
+// What the headless backend reads with `script` played as a run plays it.
+std::vector<int> played(const std::string& script, std::size_t reads)
+{
+    pf_headless_Open();
+    std::string error;
+    EXPECT_TRUE(pf_PlayKeyScript(script, error)) << error;
+    pf_headless_StreamKeys(pf_NextScriptKey);
+    std::vector<int> got;
+    for (std::size_t i = 0; i < reads; i++)
+    {
+        got.push_back(pf_ReadKey());
+    }
+    return got;
+}
+} // namespace
+
+TEST(KeyScript, PlayedAsAStreamGivesTheSameKeysThenEsc)
+{
+    const std::string script = "{up*3}a{#0}{#75*2}\n{}}{{{f10}{x*0}";
+    std::vector<int> want;
+    std::string error;
+    ASSERT_TRUE(pf_ParseKeyScript(script, want, error)) << error;
+    std::vector<int> got = played(script, want.size() + 3);
+    want.insert(want.end(), {27, 27, 27});
+    EXPECT_EQ(got, want);
+
+    // From a file, after the queue a test fills.
+    std::string path = scratchfile("keys", script);
+    pf_headless_Open();
+    pf_headless_QueueKey('q');
+    ASSERT_TRUE(pf_PlayKeyScriptFile(path, error)) << error;
+    pf_headless_StreamKeys(pf_NextScriptKey);
+    EXPECT_EQ(pf_ReadKey(), 'q');
+    for (std::size_t i = 0; i + 3 < want.size(); i++)
+    {
+        EXPECT_EQ(pf_ReadKey(), want[i]) << i;
+    }
+    EXPECT_EQ(pf_ReadKey(), 27);
+    std::filesystem::remove(path);
+
+    // A fault anywhere in the file is found before a key is played.
+    path = scratchfile("badkeys", std::string(100000, 'w') + "{nosuch}");
+    EXPECT_FALSE(pf_PlayKeyScriptFile(path, error));
+    EXPECT_EQ(error, path + ": unknown key name '{nosuch}'");
+    std::filesystem::remove(path);
+}
+
+namespace
+{
+// Peak resident memory (KiB) of a child process that plays the key script
+// file `path` for `reads` key reads, and whether every read gave `key` (then
+// ESC once the script is out).
+long peakplaying(const std::string& path, long reads, long keys, int key)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+    {
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::close(fds[0]);
+        pf_headless_Open();
+        std::string error;
+        long result = -1;
+        if (pf_PlayKeyScriptFile(path, error))
+        {
+            pf_headless_StreamKeys(pf_NextScriptKey);
+            bool right = true;
+            for (long i = 0; i < reads; i++)
+            {
+                right = right && pf_ReadKey() == (i < keys ? key : 27);
+            }
+            struct rusage ru;
+            ::getrusage(RUSAGE_SELF, &ru);
+            result = right ? ru.ru_maxrss : -2;
+        }
+        ssize_t n = ::write(fds[1], &result, sizeof result);
+        ::_exit(n == sizeof result ? 0 : 1);
+    }
+    ::close(fds[1]);
+    long result = -1;
+    if (pid < 0 || ::read(fds[0], &result, sizeof result) != sizeof result)
+    {
+        result = -1;
+    }
+    ::close(fds[0]);
+    if (pid > 0)
+    {
+        ::waitpid(pid, nullptr, 0);
+    }
+    return result;
+}
+} // namespace
+
+TEST(KeyScript, AThousandMillionKeysPlayInTheMemoryOfTen)
+{
+    // 10^9 keys as 10^4 repeats of 10^5, against 10 keys written out; each
+    // child plays its first 10^6 key reads.
+    std::string huge;
+    for (int i = 0; i < 10000; i++)
+    {
+        huge += "{x*100000}\n";
+    }
+    const std::string bigpath = scratchfile("huge.keys", huge);
+    const std::string smallpath = scratchfile("small.keys", "xxxxxxxxxx");
+    const long small = peakplaying(smallpath, 1000000, 10, 'x');
+    const long big = peakplaying(bigpath, 1000000, 1000000000, 'x');
+    std::filesystem::remove(bigpath);
+    std::filesystem::remove(smallpath);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(big, 0) << "the long script did not play its keys";
+    // 10^6 codes held as ints would be 4 MB; allow a little for the noise of
+    // the pages that a run touches.
+    EXPECT_LT(big - small, 512) << "peak " << big << " KiB against " << small << " KiB";
 }
 
 TEST(Palette, SixBitComponentsWidenExactly)

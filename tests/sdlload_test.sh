@@ -11,12 +11,12 @@ TC=$BUILD/tilecast
 DATA=$BUILD/data
 if [ ! -x "$TC" ]; then
     echo "SKIP sdl load test: $TC is not built (window backend off)"
-    exit 0
+    exit 77
 fi
 CC=${CC:-cc}
 if ! command -v "$CC" > /dev/null 2>&1; then
     echo "SKIP sdl load test: no C compiler ($CC) to build a stand-in library"
-    exit 0
+    exit 77
 fi
 
 WORK=$(mktemp -d)

@@ -3,6 +3,8 @@
 // the viewer loop on its own default map and on real version-7 MAP files,
 // and every file the viewer refuses.
 
+#include "tc_fixture.h"
+
 #include "app/gl_var.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_pc.h"
@@ -19,7 +21,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -111,88 +115,10 @@ void install(const Map& m)
     numwalls = static_cast<std::int16_t>(m.walls.size());
 }
 
-void put16(std::vector<std::uint8_t>& o, int v)
+// The file the viewer's first frame sees from (x, y) at heading `ang`.
+std::vector<std::uint8_t> encode(const Map& m, const q_MapStart& h)
 {
-    auto u = static_cast<std::uint16_t>(v);
-    o.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    o.push_back(static_cast<std::uint8_t>(u >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& o, std::int32_t v)
-{
-    auto u = static_cast<std::uint32_t>(v);
-    for (int k = 0; k < 4; k++)
-    {
-        o.push_back(static_cast<std::uint8_t>(u >> (8 * k)));
-    }
-}
-
-struct Header
-{
-    std::int32_t x = 0, y = 0, z = 0;
-    int ang = 0, sect = 0;
-};
-
-// The file the way the MAP format lays it out, each field little-endian.
-std::vector<std::uint8_t> encode(const Map& m, const Header& h)
-{
-    std::vector<std::uint8_t> o;
-    put32(o, 7);
-    put32(o, h.x);
-    put32(o, h.y);
-    put32(o, h.z);
-    put16(o, h.ang);
-    put16(o, h.sect);
-    put16(o, static_cast<int>(m.sectors.size()));
-    for (const sectortype& s : m.sectors)
-    {
-        put16(o, s.wallptr);
-        put16(o, s.wallnum);
-        put32(o, s.ceilingz);
-        put32(o, s.floorz);
-        put16(o, s.ceilingstat);
-        put16(o, s.floorstat);
-        put16(o, s.ceilingpicnum);
-        put16(o, s.ceilingheinum);
-        o.push_back(static_cast<std::uint8_t>(s.ceilingshade));
-        o.push_back(s.ceilingpal);
-        o.push_back(s.ceilingxpanning);
-        o.push_back(s.ceilingypanning);
-        put16(o, s.floorpicnum);
-        put16(o, s.floorheinum);
-        o.push_back(static_cast<std::uint8_t>(s.floorshade));
-        o.push_back(s.floorpal);
-        o.push_back(s.floorxpanning);
-        o.push_back(s.floorypanning);
-        o.push_back(s.visibility);
-        o.push_back(s.filler);
-        put16(o, s.lotag);
-        put16(o, s.hitag);
-        put16(o, s.extra);
-    }
-    put16(o, static_cast<int>(m.walls.size()));
-    for (const walltype& w : m.walls)
-    {
-        put32(o, w.x);
-        put32(o, w.y);
-        put16(o, w.point2);
-        put16(o, w.nextwall);
-        put16(o, w.nextsector);
-        put16(o, w.cstat);
-        put16(o, w.picnum);
-        put16(o, w.overpicnum);
-        o.push_back(static_cast<std::uint8_t>(w.shade));
-        o.push_back(w.pal);
-        o.push_back(w.xrepeat);
-        o.push_back(w.yrepeat);
-        o.push_back(w.xpanning);
-        o.push_back(w.ypanning);
-        put16(o, w.lotag);
-        put16(o, w.hitag);
-        put16(o, w.extra);
-    }
-    put16(o, 0); // sprites
-    return o;
+    return q_EncodeMap(h, m.sectors, m.walls);
 }
 
 // A square room 4000 wide with walls of colours 1..4 (solid only).
@@ -205,23 +131,6 @@ std::vector<std::uint8_t> readfile(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path fixture(const char* name)
-{
-    // The fixtures sit beside the source tree's parent; a worktree one
-    // level deeper finds them one level further up.
-    for (fs::path dir :
-         {fs::path(TC_FIXTURES_DIR), fs::path(TC_SOURCE_DIR) / "../../shared/fixtures"})
-    {
-        fs::path p = dir / "buildmaps" / name;
-        if (fs::exists(p))
-        {
-            return p;
-        }
-    }
-    ADD_FAILURE() << "fixture " << name << " not found";
-    return {};
 }
 
 // A fresh folder as the working directory for the length of a test.
@@ -527,9 +436,9 @@ TEST(Projection, Figures)
     };
     for (const Case& c : cases)
     {
-        std::int16_t pos = -1, tam = -1;
-        q_Project(c.x, c.y, pos, tam);
-        EXPECT_EQ(pos, c.pos) << c.x << "," << c.y;
+        std::int16_t column = -1, tam = -1;
+        q_Project(c.x, c.y, column, tam);
+        EXPECT_EQ(column, c.pos) << c.x << "," << c.y;
         EXPECT_EQ(tam, c.tam) << c.x << "," << c.y;
     }
 
@@ -895,10 +804,11 @@ TEST(Cast, PortalsEverywhereStillEndTheFrame)
 
 namespace
 {
-Header at(int ang, std::int32_t x, std::int32_t y)
+// The header as the file holds it (before the viewer's start adjustment).
+q_MapStart at(int ang, std::int32_t x, std::int32_t y)
 {
-    Header h;
-    h.ang = ang;
+    q_MapStart h;
+    h.ang = static_cast<std::int16_t>(ang);
     h.x = x;
     h.y = y;
     return h;
@@ -928,8 +838,8 @@ TEST(Viewer, StartAdjustmentAndHeadingRange)
         dir.write(encode(squareroom(), at(c.fileang, 1000, 2000)));
         ViewRun r = view(c.keys);
         EXPECT_EQ(theta, thetaof(c.lastang)) << c.fileang;
-        EXPECT_EQ(Posx, 700);
-        EXPECT_EQ(Posy, 1300);
+        EXPECT_EQ(Posx, 1000 - QMAP_STARTBACKX);
+        EXPECT_EQ(Posy, 2000 - QMAP_STARTBACKY);
         EXPECT_EQ(pf_GetMode(), 0x03);
         // The read of a scan code shows no new frame: nothing was redrawn since its 0.
         EXPECT_EQ(r.frames.size(),
@@ -980,9 +890,7 @@ TEST(Viewer, MovesTruncateTowardZero)
     {
         InTempDir dir;
         // The file holds the position before the viewer's fixed adjustment.
-        dir.write(encode(squareroom(),
-                         at(c.ang - 1263, static_cast<std::int32_t>(std::int64_t{c.x} + 300),
-                            static_cast<std::int32_t>(std::int64_t{c.y} + 700))));
+        dir.write(encode(squareroom(), q_StartForView(c.x, c.y, c.ang, 0)));
         view(c.keys);
         EXPECT_EQ(Posx, c.ex) << c.ang << " " << c.x << "," << c.y;
         EXPECT_EQ(Posy, c.ey) << c.ang << " " << c.x << "," << c.y;
@@ -1034,8 +942,8 @@ TEST(Viewer, FieldsAreDecodedLittleEndian)
     InTempDir dir;
     dir.write(bytes);
     ViewRun r = view({});
-    EXPECT_EQ(Posx, 0x11223344 - 300);
-    EXPECT_EQ(Posy, -2 - 700);
+    EXPECT_EQ(Posx, 0x11223344 - QMAP_STARTBACKX);
+    EXPECT_EQ(Posy, -2 - QMAP_STARTBACKY);
     EXPECT_EQ(std::memcmp(&sector[0], &m.sectors[0], sizeof(sectortype)), 0);
     for (std::size_t k = 0; k < m.walls.size(); k++)
     {
@@ -1050,7 +958,7 @@ TEST(Viewer, FieldsAreDecodedLittleEndian)
 TEST(Viewer, EveryFrameReachesTheDisplayWithOrWithoutAFrameBuffer)
 {
     InTempDir dir;
-    dir.write(encode(tworooms(), at(-1263, 300, 1200)));
+    dir.write(encode(tworooms(), q_StartForView(0, 500, 0, 0)));
     const std::vector<int> keys = {'4', '4', '8', 'x', '6', '6', '6', '2'};
     ViewRun direct = view(keys);
     ASSERT_EQ(v_InitScreenBuffer(), 0);
@@ -1079,7 +987,7 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
         const char* summary;
     } cases[] = {
         {"test.map", "Duzedide.Map tem 2 sectors e 7 walls\n"},
-        {"aspect.map", "Duzedide.Map tem 4 sectors e 27 walls\n"},
+        {"sdksample.map", "Duzedide.Map tem 4 sectors e 27 walls\n"},
         {"kensig.map", "Duzedide.Map tem 32 sectors e 218 walls\n"},
     };
     std::vector<int> keys(69, '4');   // a full turn
@@ -1089,8 +997,8 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
     for (const Case& c : cases)
     {
         InTempDir dir;
-        const std::vector<std::uint8_t> bytes = readfile(fixture(c.file));
-        ASSERT_GE(bytes.size(), 22u);
+        const std::vector<std::uint8_t> bytes = readfile(tc_Fixture(c.file));
+        ASSERT_GE(bytes.size(), 22u) << c.file;
         dir.write(bytes);
         ViewRun r = view(keys);
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.summary) << c.file;
@@ -1103,65 +1011,78 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
         {
             wall[w].pal = static_cast<std::uint8_t>(10 + w % 5);
         }
-        const int startsect = bytes[18] | (bytes[19] << 8);
-        const std::int32_t x = static_cast<std::int32_t>(bytes[4] | (bytes[5] << 8) |
-                                                         (bytes[6] << 16) | (bytes[7] << 24));
-        const std::int32_t y = static_cast<std::int32_t>(bytes[8] | (bytes[9] << 8) |
-                                                         (bytes[10] << 16) | (bytes[11] << 24));
-        const int ang = bytes[16] | (bytes[17] << 8);
+        const int startsect = q_Le16(&bytes[QMAP_AT_START]);
+        const std::int32_t x = q_Le32(&bytes[QMAP_AT_X]) - QMAP_STARTBACKX;
+        const std::int32_t y = q_Le32(&bytes[QMAP_AT_Y]) - QMAP_STARTBACKY;
+        const int ang = q_Le16(&bytes[QMAP_AT_ANG]) + QMAP_STARTTURN;
         int seen = 0;
         for (int k = 0; k < 69; k++)
         {
-            frame(startsect, x - 300, y - 700, thetaof(ang + 1263 + 30 * k));
+            frame(startsect, x, y, thetaof(ang + 30 * k));
             seen += anycolour(10) || anycolour(11) || anycolour(12);
         }
         EXPECT_GT(seen, 0) << c.file;
     }
 }
 
-// --- refusals: one line on standard output, text mode, status 1
+// --- refusals: the viewer ends in text mode with status 1, the reason on
+// standard error, the viewer's own message on standard output only when
+// the file cannot be opened
 
 namespace
 {
-// Runs the viewer in a death-test child with standard output joined to
-// standard error (where the death test looks), and reports the display mode
-// the child ends in.
-void viewexpectingdeath()
+struct Refused
 {
-    std::fflush(stdout);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    std::atexit([] { std::fprintf(stderr, "mode %d\n", pf_GetMode()); });
+    int status;
+    std::string out, err;
+    int mode;
+};
+
+Refused refusal()
+{
     pf_headless_Open();
     SetMode(0x13); // as entered from the dispatcher
-    quarvel_main();
-}
-
-std::string exactly(const std::string& line)
-{
-    std::string re = "^";
-    for (char ch : line)
-    {
-        if (std::strchr(".[]()*+?^$\\|{}", ch))
-        {
-            re += '\\';
-        }
-        re += ch;
-    }
-    return re + "\nmode 3\n$";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Refused r;
+    r.status = quarvel_main();
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    r.mode = pf_GetMode();
+    return r;
 }
 } // namespace
 
-TEST(Refusal, MissingFile)
+TEST(Refusal, FilesThatCannotBeOpened)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    InTempDir dir;
-    EXPECT_EXIT(viewexpectingdeath(), testing::ExitedWithCode(1),
-                exactly("Erro na abertura do arquivo QUARVEL.MAP"));
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    } cases[] = {
+        {"missing", [](const fs::path&) {}, "cannot open: No such file or directory"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); },
+         "cannot open: Is a directory"},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases)
+    {
+        InTempDir dir;
+        c.make(fs::current_path() / "QUARVEL.MAP");
+        Refused r = refusal();
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "Erro na abertura do arquivo QUARVEL.MAP\n") << c.what;
+        EXPECT_EQ(r.err, "tilecast: QUARVEL.MAP: " + c.reason + "\n") << c.what;
+        EXPECT_EQ(r.mode, 3) << c.what;
+    }
 }
 
 TEST(Refusal, RealMapsWithTooManyWalls)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         const char* file;
@@ -1170,18 +1091,20 @@ TEST(Refusal, RealMapsWithTooManyWalls)
     for (const Case& c : cases)
     {
         InTempDir dir;
-        dir.write(readfile(fixture(c.file)));
-        EXPECT_EXIT(viewexpectingdeath(), testing::ExitedWithCode(1),
-                    exactly("QUARVEL.MAP: " + std::to_string(c.walls) +
-                            " walls, more than the 1024 this viewer holds"))
+        dir.write(readfile(tc_Fixture(c.file)));
+        Refused r = refusal();
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_EQ(r.err, "tilecast: QUARVEL.MAP: " + std::to_string(c.walls) +
+                             " walls, more than the 1024 this viewer holds\n")
             << c.file;
+        EXPECT_EQ(r.mode, 3) << c.file;
     }
 }
 
 TEST(Refusal, CountsStartSectorAndLength)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::vector<std::uint8_t> good = encode(tworooms(), Header{});
+    const std::vector<std::uint8_t> good = encode(tworooms(), q_MapStart{});
     // Offsets: sector count at 20, wall count at 22 + 2*40 = 102, walls end
     // at 104 + 10*32 = 424 (the sprite count after them is not read).
     auto with16 = [&](std::size_t at, int v)
@@ -1198,14 +1121,17 @@ TEST(Refusal, CountsStartSectorAndLength)
         std::vector<std::uint8_t> bytes;
         std::string message;
     } cases[] = {
-        {with16(20, -1), "QUARVEL.MAP: -1 sectors, a count that cannot be negative"},
-        {with16(20, 1025), "QUARVEL.MAP: 1025 sectors, more than the 1024 this viewer holds"},
-        {with16(20, 32767), "QUARVEL.MAP: 32767 sectors, more than the 1024 this viewer holds"},
+        {with16(QMAP_AT_NUMSECTORS, -1),
+         "QUARVEL.MAP: -1 sectors, a count that cannot be negative"},
+        {with16(QMAP_AT_NUMSECTORS, 1025),
+         "QUARVEL.MAP: 1025 sectors, more than the 1024 this viewer holds"},
+        {with16(QMAP_AT_NUMSECTORS, 32767),
+         "QUARVEL.MAP: 32767 sectors, more than the 1024 this viewer holds"},
         {with16(102, -32768), "QUARVEL.MAP: -32768 walls, a count that cannot be negative"},
         {with16(102, 1025), "QUARVEL.MAP: 1025 walls, more than the 1024 this viewer holds"},
-        {with16(18, 2), "QUARVEL.MAP: start sector 2 is not one of its 2 sectors"},
-        {with16(18, -1), "QUARVEL.MAP: start sector -1 is not one of its 2 sectors"},
-        {with16(20, 0), "QUARVEL.MAP: start sector 0 is not one of its 0 sectors"},
+        {with16(QMAP_AT_START, 2), "QUARVEL.MAP: start sector 2 is not one of its 2 sectors"},
+        {with16(QMAP_AT_START, -1), "QUARVEL.MAP: start sector -1 is not one of its 2 sectors"},
+        {with16(QMAP_AT_NUMSECTORS, 0), "QUARVEL.MAP: start sector 0 is not one of its 0 sectors"},
         {cut(0), "QUARVEL.MAP: the file ends after 0 bytes, its counts need at least 22"},
         {cut(21), "QUARVEL.MAP: the file ends after 21 bytes, its counts need at least 22"},
         {cut(60), "QUARVEL.MAP: the file ends after 60 bytes, its counts need at least 104"},
@@ -1216,8 +1142,11 @@ TEST(Refusal, CountsStartSectorAndLength)
     {
         InTempDir dir;
         dir.write(c.bytes);
-        EXPECT_EXIT(viewexpectingdeath(), testing::ExitedWithCode(1), exactly(c.message))
-            << c.message;
+        Refused r = refusal();
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(r.err, "tilecast: " + c.message + "\n");
+        EXPECT_EQ(r.mode, 3) << c.message;
     }
     // Up to the last wall is all the viewer reads.
     InTempDir dir;

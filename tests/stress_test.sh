@@ -25,11 +25,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
 if [ ! -x "$bin" ]; then
     echo "stress: skipped, $bin is not built (TILECAST_WINDOW off)"
-    exit 0
+    exit 77
 fi
 if [ ! -f "$data/wall_u.map" ]; then
     echo "stress: skipped, the default data set is not in $data"
-    exit 0
+    exit 77
 fi
 tasks="1 4"
 if [ ! -f "$data/QUARVEL.MAP" ]; then

@@ -17,7 +17,7 @@ DATA="$BUILD/data"
 
 if [ ! -x "$TC" ]; then
     echo "SKIP: $TC not built (configured without the window backend)"
-    exit 0
+    exit 77
 fi
 command -v tmux >/dev/null || {
     echo "FAIL: tmux is not installed (tools/deps.sh test installs it)"

@@ -18,16 +18,16 @@ PROBE=$BUILD/tests/window_probe
 for tool in Xvfb xdotool; do
     if ! command -v $tool > /dev/null 2>&1; then
         echo "SKIP window test: $tool is not installed"
-        exit 0
+        exit 77
     fi
 done
 if [ ! -x /usr/bin/import ] || ! $PY -c 'import PIL' > /dev/null 2>&1; then
     echo "SKIP window test: ImageMagick's /usr/bin/import or Pillow for $PY is not installed"
-    exit 0
+    exit 77
 fi
 if [ ! -x "$PROBE" ]; then
     echo "SKIP window test: $PROBE is not built (window backend off)"
-    exit 0
+    exit 77
 fi
 
 WORK=$(mktemp -d)
@@ -355,7 +355,7 @@ if [ "$APP" = 1 ]; then
     if [ ! -f "$FRAME" ]; then
         fail "headless tilecast wrote no $(basename "$FRAME")"
     elif ! $PY -c 'import sys; from PIL import Image; sys.exit(len(set(Image.open(sys.argv[1]).getdata())) < 2)' "$FRAME"; then
-        echo "SKIP program check: the first-person view draws nothing yet"
+        fail "headless tilecast drew a blank first-person frame"
     else
         A=$WORK/app
         start "$A" "$BUILD/tilecast" --data "$BUILD/data" --scale 2

@@ -1,4 +1,4 @@
-// The default world built by tc_mkdata: the grid files say what the plan
+// The default world built by tilecast-world: the grid files say what the plan
 // data/world.txt says, the world is closed, the fixed places are open, every
 // texture is used, and the PCX files are real PCX files that other readers
 // (Pillow, ImageMagick) decode to the indices and palette the tool drew.
@@ -26,7 +26,7 @@ constexpr int N = 64;
 using Table = std::array<int, N * N>; // [row * 64 + col], row 0 the smallest y
 
 const std::string dataDir = TC_DATA_DIR;
-const std::string tool = std::string(TC_BINARY_DIR) + "/tools/tc_mkdata";
+const std::string tool = std::string(TC_BINARY_DIR) + "/tilecast-world";
 const std::string planFile = std::string(TC_SOURCE_DIR) + "/data/world.txt";
 
 std::vector<unsigned char> readFile(const std::string& path)

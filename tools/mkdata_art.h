@@ -15,6 +15,8 @@ constexpr int TEXELS = SIDE * SIDE;
 // Colour 15 (the brightest grey) is the key colour: texels of it are holes in
 // see-through walls and sprites. No opaque texel ever uses it.
 constexpr std::uint8_t KEY = 15;
+// The sprite picture's slot; slots 0..9 are walls, floors and ceilings.
+constexpr int SPRITE_SLOT = 10;
 
 using Palette = std::array<std::uint8_t, 768>;
 using Texture = std::array<std::uint8_t, TEXELS>;

@@ -5,7 +5,12 @@
 // can draw it: closed convex loops wound the way the caster draws them from
 // inside, no edge half-shared, the viewer's start inside its sector.
 //
-// usage: mkquarvel PLAN OUTPUT
+// usage: mkquarvel PLAN OUTPUT (tools/mkquarvel_main.cpp); tilecast-world
+// compiles a world's sector plan with the same code.
+
+#include "tools/mkquarvel.h"
+
+#include "sectorview/mapfile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +21,6 @@
 
 namespace
 {
-// The viewer moves the file's start by these before its first frame; the
-// plan gives where the first frame is seen from, the file holds the rest.
-constexpr std::int32_t STARTDX = 300;
-constexpr std::int32_t STARTDY = 700;
-constexpr std::int32_t STARTDANG = 1263;
-
 // Eye at z 0, floor and ceiling where the viewer's walls end: its half-height
 // is 80536/depth rows against 196/depth columns per unit, so a wall stands
 // 80536/196 = 411 units above and below the eye; z counts 16 to a unit.
@@ -55,9 +54,12 @@ struct Plan
     std::vector<Sector> sectors;
 };
 
+// The reason the plan was refused, for mkquarvel_Compile's caller.
+std::string failure;
+
 bool fail(const std::string& what)
 {
-    std::fprintf(stderr, "mkquarvel: %s\n", what.c_str());
+    failure = what;
     return false;
 }
 
@@ -250,115 +252,60 @@ bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
     return true;
 }
 
-void put16(std::vector<std::uint8_t>& out, int v)
-{
-    auto u = static_cast<std::uint16_t>(v);
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::int32_t v)
-{
-    auto u = static_cast<std::uint32_t>(v);
-    for (int k = 0; k < 4; k++)
-    {
-        out.push_back(static_cast<std::uint8_t>((u >> (8 * k)) & 0xFF));
-    }
-}
-
-void put8(std::vector<std::uint8_t>& out, int v)
-{
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
+// The file: the plan gives where the first frame is seen from, so the header
+// holds that view with the viewer's start adjustment undone.
 std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& walls,
                                  const std::vector<int>& first)
 {
-    std::vector<std::uint8_t> out;
     const int ns = static_cast<int>(plan.sectors.size());
-    int ang = ((plan.vang - STARTDANG) % 2048 + 2048) % 2048;
-    put32(out, 7); // mapversion
-    put32(out, plan.vx + STARTDX);
-    put32(out, plan.vy + STARTDY);
-    put32(out, 0); // eye height
-    put16(out, ang);
-    put16(out, plan.vsect);
-    put16(out, ns);
+    std::vector<sectortype> sectors(static_cast<std::size_t>(ns));
     for (int s = 0; s < ns; s++)
     {
-        put16(out, first[s]);                // wallptr
-        put16(out, first[s + 1] - first[s]); // wallnum
-        put32(out, CEILINGZ);
-        put32(out, FLOORZ);
-        put16(out, 0);  // ceilingstat
-        put16(out, 0);  // floorstat
-        put16(out, 0);  // ceilingpicnum
-        put16(out, 0);  // ceilingheinum
-        put8(out, 0);   // ceilingshade
-        put8(out, 0);   // ceilingpal
-        put8(out, 0);   // ceilingxpanning
-        put8(out, 0);   // ceilingypanning
-        put16(out, 0);  // floorpicnum
-        put16(out, 0);  // floorheinum
-        put8(out, 0);   // floorshade
-        put8(out, 0);   // floorpal
-        put8(out, 0);   // floorxpanning
-        put8(out, 0);   // floorypanning
-        put8(out, 0);   // visibility
-        put8(out, 0);   // filler
-        put16(out, 0);  // lotag
-        put16(out, 0);  // hitag
-        put16(out, -1); // extra: none
+        sectortype& r = sectors[static_cast<std::size_t>(s)];
+        r = sectortype{};
+        r.wallptr = static_cast<std::int16_t>(first[s]);
+        r.wallnum = static_cast<std::int16_t>(first[s + 1] - first[s]);
+        r.ceilingz = CEILINGZ;
+        r.floorz = FLOORZ;
+        r.extra = -1; // none
     }
-    put16(out, static_cast<int>(walls.size()));
+    std::vector<walltype> records;
     for (const Wall& w : walls)
     {
-        put32(out, w.x);
-        put32(out, w.y);
-        put16(out, w.point2);
-        put16(out, w.nextwall);
-        put16(out, w.nextsector);
-        put16(out, 0); // cstat
-        put16(out, 0); // picnum
-        put16(out, 0); // overpicnum
-        put8(out, 0);  // shade
-        put8(out, w.pal);
-        put8(out, 8);   // xrepeat
-        put8(out, 8);   // yrepeat
-        put8(out, 0);   // xpanning
-        put8(out, 0);   // ypanning
-        put16(out, 0);  // lotag
-        put16(out, 0);  // hitag
-        put16(out, -1); // extra: none
+        walltype r{};
+        r.x = w.x;
+        r.y = w.y;
+        r.point2 = static_cast<std::int16_t>(w.point2);
+        r.nextwall = static_cast<std::int16_t>(w.nextwall);
+        r.nextsector = static_cast<std::int16_t>(w.nextsector);
+        r.pal = static_cast<std::uint8_t>(w.pal);
+        r.xrepeat = 8;
+        r.yrepeat = 8;
+        r.extra = -1; // none
+        records.push_back(r);
     }
-    put16(out, 0); // no sprites
-    return out;
+    // The file keeps its heading in 0..2047: the first frame is then seen at
+    // the plan's heading or a whole turn (2048) past it.
+    q_MapStart start = q_StartForView(plan.vx, plan.vy, plan.vang, plan.vsect);
+    start.ang = static_cast<std::int16_t>((start.ang % 2048 + 2048) % 2048);
+    return q_EncodeMap(start, sectors, records);
 }
 } // namespace
 
-int main(int argc, char** argv)
+bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& bytes,
+                       std::string& summary, std::string& error)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: mkquarvel PLAN OUTPUT\n");
-        return 2;
-    }
     Plan plan;
     std::vector<Wall> walls;
     std::vector<int> first;
-    if (!readplan(argv[1], plan) || !build(plan, walls, first))
+    failure.clear();
+    if (!readplan(planPath.c_str(), plan) || !build(plan, walls, first))
     {
-        return 1;
+        error = failure;
+        return false;
     }
-    std::vector<std::uint8_t> bytes = encode(plan, walls, first);
-    std::FILE* f = std::fopen(argv[2], "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
-    {
-        std::fprintf(stderr, "mkquarvel: cannot write %s\n", argv[2]);
-        std::remove(argv[2]);
-        return 1;
-    }
-    std::printf("mkquarvel: %s: %zu sectors, %zu walls\n", argv[2], plan.sectors.size(),
-                walls.size());
-    return 0;
+    bytes = encode(plan, walls, first);
+    summary = std::to_string(plan.sectors.size()) + " sectors, " + std::to_string(walls.size()) +
+              " walls";
+    return true;
 }

@@ -1,7 +1,7 @@
 // Drawing surface, frame buffer and the clipped drawing primitives.
 // Every write lands inside the 64,000 bytes of Address, whatever the
 // coordinates; lines and boxes are clipped before their loops so the loops
-// themselves need no per-pixel test unless the rule says otherwise.
+// themselves need no per-pixel test; only a single point is tested alone.
 
 #include "video/vd_video.h"
 
@@ -18,18 +18,16 @@
 
 namespace
 {
-constexpr int W = 320;
-constexpr int H = 200;
-// The blits' own key colour, independent of the walls' ColorZero.
-constexpr std::uint8_t ColorZero = 15;
+// The blits' own key colour, 15 whatever the walls' ColorZero holds.
+constexpr std::uint8_t BLIT_KEY = 15;
 
 std::uint8_t* screenbuffer = nullptr;
 
 inline void plot(std::int32_t x, std::int32_t y, std::uint8_t c)
 {
-    if (x >= 0 && x < W && y >= 0 && y < H)
+    if (x >= 0 && x < PF_SCREENWIDTH && y >= 0 && y < PF_SCREENHEIGHT)
     {
-        Address[y * W + x] = c;
+        Address[y * PF_SCREENWIDTH + x] = c;
     }
 }
 
@@ -42,7 +40,7 @@ inline int texel(std::int32_t k, std::int32_t n)
 }
 
 // Texel columns of the screen columns of one blit (at most the screen width).
-std::int32_t blitcols[W];
+std::int32_t blitcols[PF_SCREENWIDTH];
 
 template <bool SeeThrough>
 void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t txm)
@@ -64,9 +62,9 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     }
     const std::uint8_t* tex = m_TextureImage(txm);
     std::int32_t k0 = ax1 < 0 ? -ax1 : 0;
-    std::int32_t k1 = ax2 > W - 1 ? W - 1 - ax1 : dx;
+    std::int32_t k1 = ax2 > PF_SCREENWIDTH - 1 ? PF_SCREENWIDTH - 1 - ax1 : dx;
     std::int32_t j0 = ay1 < 0 ? -ay1 : 0;
-    std::int32_t j1 = ay2 > H - 1 ? H - 1 - ay1 : dy;
+    std::int32_t j1 = ay2 > PF_SCREENHEIGHT - 1 ? PF_SCREENHEIGHT - 1 - ay1 : dy;
     if (k0 > k1 || j0 > j1)
     {
         return; // wholly off the screen: no pointer into the surface is formed
@@ -79,15 +77,15 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
         cols[k - k0] = texel(k, dx);
     }
     const std::int32_t width = k1 - k0 + 1;
-    std::uint8_t* out = Address + (ay1 + j0) * W + ax1 + k0;
-    for (std::int32_t j = j0; j <= j1; j++, out += W)
+    std::uint8_t* out = Address + (ay1 + j0) * PF_SCREENWIDTH + ax1 + k0;
+    for (std::int32_t j = j0; j <= j1; j++, out += PF_SCREENWIDTH)
     {
         const std::uint8_t* row = tex + texel(j, dy) * 64;
 #pragma GCC unroll 8
         for (std::int32_t k = 0; k < width; k++)
         {
             std::uint8_t t = row[cols[k]];
-            if (!SeeThrough || t != ColorZero)
+            if (!SeeThrough || t != BLIT_KEY)
             {
                 out[k] = t;
             }
@@ -172,17 +170,17 @@ void v_SetPalette(std::int16_t color, std::int16_t r, std::int16_t g, std::int16
 
 std::int16_t InScreenXP(std::int16_t x)
 {
-    return x < 0 ? -1 : (x > W - 1 ? 1 : 0);
+    return x < 0 ? -1 : (x > PF_SCREENWIDTH - 1 ? 1 : 0);
 }
 
 std::int16_t InScreenYP(std::int16_t y)
 {
-    return y < 0 ? -1 : (y > H - 1 ? 1 : 0);
+    return y < 0 ? -1 : (y > PF_SCREENHEIGHT - 1 ? 1 : 0);
 }
 
 void v_LineV(std::int16_t x1, std::int16_t y1, std::int16_t y2, std::int16_t color)
 {
-    if (x1 < 0 || x1 > W - 1)
+    if (x1 < 0 || x1 > PF_SCREENWIDTH - 1)
     {
         return;
     }
@@ -195,20 +193,20 @@ void v_LineV(std::int16_t x1, std::int16_t y1, std::int16_t y2, std::int16_t col
     {
         a = 0;
     }
-    if (b > H - 1)
+    if (b > PF_SCREENHEIGHT - 1)
     {
-        b = H - 1;
+        b = PF_SCREENHEIGHT - 1;
     }
     auto c = static_cast<std::uint8_t>(color & 0xFF);
     for (std::int32_t y = a; y <= b; y++)
     {
-        Address[y * W + x1] = c;
+        Address[y * PF_SCREENWIDTH + x1] = c;
     }
 }
 
 void v_LineH(std::int16_t x1, std::int16_t x2, std::int16_t y1, std::int16_t color)
 {
-    if (y1 < 0 || y1 > H - 1)
+    if (y1 < 0 || y1 > PF_SCREENHEIGHT - 1)
     {
         return;
     }
@@ -221,13 +219,14 @@ void v_LineH(std::int16_t x1, std::int16_t x2, std::int16_t y1, std::int16_t col
     {
         a = 0;
     }
-    if (b > W - 1)
+    if (b > PF_SCREENWIDTH - 1)
     {
-        b = W - 1;
+        b = PF_SCREENWIDTH - 1;
     }
     if (a <= b)
     {
-        std::memset(Address + y1 * W + a, color & 0xFF, static_cast<std::size_t>(b - a + 1));
+        std::memset(Address + y1 * PF_SCREENWIDTH + a, color & 0xFF,
+                    static_cast<std::size_t>(b - a + 1));
     }
 }
 
@@ -243,9 +242,9 @@ void v_Rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
     {
         ay = 0;
     }
-    if (by > H - 1)
+    if (by > PF_SCREENHEIGHT - 1)
     {
-        by = H - 1;
+        by = PF_SCREENHEIGHT - 1;
     }
     if (ax > bx)
     {
@@ -255,9 +254,9 @@ void v_Rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
     {
         ax = 0;
     }
-    if (bx > W - 1)
+    if (bx > PF_SCREENWIDTH - 1)
     {
-        bx = W - 1;
+        bx = PF_SCREENWIDTH - 1;
     }
     if (ax > bx)
     {
@@ -265,7 +264,8 @@ void v_Rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
     }
     for (std::int32_t y = ay; y <= by; y++)
     {
-        std::memset(Address + y * W + ax, color & 0xFF, static_cast<std::size_t>(bx - ax + 1));
+        std::memset(Address + y * PF_SCREENWIDTH + ax, color & 0xFF,
+                    static_cast<std::size_t>(bx - ax + 1));
     }
 }
 
@@ -286,8 +286,8 @@ void v_Line(std::int16_t x1_, std::int16_t y1_, std::int16_t x2_, std::int16_t y
     // The slope stays that of the unclipped line through all clipping steps.
     const std::int32_t dx = x2 - x1;
     const std::int32_t dy = y2 - y1;
-    if ((x1 < 0 && x2 < 0) || (x1 > W - 1 && x2 > W - 1) || (y1 < 0 && y2 < 0) ||
-        (y1 > H - 1 && y2 > H - 1))
+    if ((x1 < 0 && x2 < 0) || (x1 > PF_SCREENWIDTH - 1 && x2 > PF_SCREENWIDTH - 1) ||
+        (y1 < 0 && y2 < 0) || (y1 > PF_SCREENHEIGHT - 1 && y2 > PF_SCREENHEIGHT - 1))
     {
         return;
     }
@@ -296,30 +296,30 @@ void v_Line(std::int16_t x1_, std::int16_t y1_, std::int16_t x2_, std::int16_t y
         y1 = y1 - (x1 * dy) / dx;
         x1 = 0;
     }
-    if (x2 > W - 1)
+    if (x2 > PF_SCREENWIDTH - 1)
     {
-        y2 = y2 - ((x2 - (W - 1)) * dy) / dx;
-        x2 = W - 1;
+        y2 = y2 - ((x2 - (PF_SCREENWIDTH - 1)) * dy) / dx;
+        x2 = PF_SCREENWIDTH - 1;
     }
     if (y2 < 0)
     {
         x2 = x2 - (y2 * dx) / dy;
         y2 = 0;
     }
-    if (y1 > H - 1)
+    if (y1 > PF_SCREENHEIGHT - 1)
     {
-        x1 = x1 - ((y1 - (H - 1)) * dx) / dy;
-        y1 = H - 1;
+        x1 = x1 - ((y1 - (PF_SCREENHEIGHT - 1)) * dx) / dy;
+        y1 = PF_SCREENHEIGHT - 1;
     }
     if (y1 < 0)
     {
         x1 = x1 - (y1 * dx) / dy;
         y1 = 0;
     }
-    if (y2 > H - 1)
+    if (y2 > PF_SCREENHEIGHT - 1)
     {
-        x2 = x2 - ((y2 - (H - 1)) * dx) / dy;
-        y2 = H - 1;
+        x2 = x2 - ((y2 - (PF_SCREENHEIGHT - 1)) * dx) / dy;
+        y2 = PF_SCREENHEIGHT - 1;
     }
     // Error-accumulator stepping: a steep line moves a row before each pixel,
     // so its first pixel lies one row after (x1, y1).

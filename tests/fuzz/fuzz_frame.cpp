@@ -9,6 +9,7 @@
 // then the world (fuzz_world.h).
 
 #include "app/gl_var.h"
+#include "app/mi_iface.h"
 #include "render/re_rcast.h"
 #include "render/re_sprte.h"
 #include "render/re_txmap.h"
@@ -40,14 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::filledits(b);
 
     // The first-person task reduces the angle to 0..7679 before every frame.
-    std::int32_t a = rawangle % 7680;
-    std::int16_t angle = static_cast<std::int16_t>(a < 0 ? a + 7680 : a);
-    // Both ways of drawing the frame: the one-call frame of the first-person
-    // task (floor left out under solid walls), and the two passes one after
-    // the other, as the passes stand on their own.
-    if (adj_drawceilfloor && (flags & 8))
+    const std::int16_t angle = m_ReduceAngle(rawangle);
+    // Both ways of drawing the frame: the first-person task's own frame (its
+    // floor left out under solid walls), and the two passes one after the
+    // other, as the passes stand on their own.
+    if (flags & 8)
     {
-        r_DrawFrame(x, y, angle);
+        m_DrawFirstPerson(x, y, angle);
     }
     else
     {

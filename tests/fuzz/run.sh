@@ -34,6 +34,8 @@ maxlen() {
     esac
 }
 
+fixtures=$(sed -n 's/^TILECAST_FIXTURES_DIR:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
+
 status=0
 mkdir -p "$build/fuzz/artifacts"
 for name in "${names[@]}"; do
@@ -47,10 +49,9 @@ for name in "${names[@]}"; do
     mkdir -p "$work"
     seeds=()
     [ -d "$here/corpus/$name" ] && seeds=("$here/corpus/$name")
-    # The real MAP files kept beside the project are good seeds for the
-    # sector map reader (they are not copied into the corpus: their licence
-    # travels with them).
-    fixtures="${TC_FIXTURES_DIR:-$here/../../../shared/fixtures}/buildmaps"
+    # The real MAP files of tests/fixtures are good seeds for the sector map
+    # reader (they are not copied into the corpus: their licence travels with
+    # them). The build's cache says where that folder is.
     [ "$name" = fuzz_quarvel ] && [ -d "$fixtures" ] && seeds+=("$fixtures")
     log="$build/fuzz/$name.log"
     echo "fuzz: $name for ${seconds}s (log $log)"

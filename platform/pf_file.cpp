@@ -1,0 +1,79 @@
+// Opening regular files for reading without ever blocking: the path is looked
+// at first, then opened non-blocking and looked at again through the open
+// descriptor (the name may have been replaced in between), and only then does
+// the stream go back to blocking reads.
+
+#include "platform/pf_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+char failure[96];
+
+std::FILE* fail(const char* why)
+{
+    std::snprintf(failure, sizeof failure, "%s", why);
+    return nullptr;
+}
+
+std::FILE* failerrno(int err)
+{
+    std::snprintf(failure, sizeof failure, "cannot open: %s", std::strerror(err));
+    return nullptr;
+}
+
+// Null when `st` is a regular file, else the failure it makes.
+std::FILE* notregular(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+    {
+        return failerrno(EISDIR);
+    }
+    return fail("not a regular file");
+}
+} // namespace
+
+std::FILE* pf_OpenFile(const char* path, const char* mode)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+    {
+        return failerrno(errno);
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        return notregular(st);
+    }
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return failerrno(errno);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        const int err = errno;
+        const bool regular = S_ISREG(st.st_mode);
+        ::close(fd);
+        return regular ? failerrno(err) : notregular(st);
+    }
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f)
+    {
+        const int err = errno;
+        ::close(fd);
+        return failerrno(err);
+    }
+    return f;
+}
+
+const char* pf_OpenFailure()
+{
+    return failure;
+}

@@ -1,0 +1,14 @@
+// Opening the files the program reads. Only a regular file is opened: a FIFO
+// would block the open (and every read) until something writes to it, and a
+// device can feed data without end, so both are refused before anything is
+// read, as a folder is.
+#pragma once
+
+#include <cstdio>
+
+// Opens `path` for reading with `mode` ("r" or "rb"), or returns null with the
+// reason in pf_OpenFailure(): "cannot open: <system error>" (a folder gives
+// "cannot open: Is a directory") or "not a regular file".
+std::FILE* pf_OpenFile(const char* path, const char* mode);
+// Why the last pf_OpenFile failed.
+const char* pf_OpenFailure();

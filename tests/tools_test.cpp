@@ -1,0 +1,358 @@
+// The user commands tilecast-pcx and tilecast-world as a user runs them:
+// pictures in the palette's own colours come back as exactly those indices,
+// the key colour only where asked, bad input is one line and a failure that
+// leaves the old output alone, and a plan's own pictures and sector map land
+// in the world it compiles.
+
+#include "assets/mi_files.h"
+#include "platform/pf_pc.h"
+#include "platform/pf_png.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const std::string pcxTool = std::string(TC_BINARY_DIR) + "/tilecast-pcx";
+const std::string worldTool = std::string(TC_BINARY_DIR) + "/tilecast-world";
+const char* const convert = "/usr/bin/convert";
+
+std::vector<std::uint8_t> readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
+}
+
+std::string readText(const fs::path& p)
+{
+    auto b = readFile(p);
+    return std::string(b.begin(), b.end());
+}
+
+struct Outcome
+{
+    int status;
+    std::string err;
+};
+
+class Tools : public ::testing::Test
+{
+  protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("tc_tools_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // Runs `cmd` in the test's folder; standard error is kept.
+    Outcome run(const std::string& cmd)
+    {
+        std::string full = "cd '" + dir.string() + "' && " + cmd + " >/dev/null 2>'" +
+                           (dir / "err.txt").string() + "'";
+        int raw = std::system(full.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir / "err.txt")};
+    }
+    Outcome pcx(const std::string& args)
+    {
+        return run("'" + pcxTool + "' " + args);
+    }
+    // A texture's indices, read the way the program reads them.
+    std::vector<std::uint8_t> texels(const std::string& name)
+    {
+        std::string path = (dir / name).string();
+        unsigned char* img = m_LoadSmallPcx(reinterpret_cast<const unsigned char*>(path.c_str()));
+        if (!img)
+        {
+            return {};
+        }
+        std::vector<std::uint8_t> v(img, img + TEXTURE_BYTES);
+        std::free(img);
+        return v;
+    }
+    // No temporary file is left behind in the folder.
+    void expectNoTemporaries()
+    {
+        for (const auto& e : fs::directory_iterator(dir))
+        {
+            EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+        }
+    }
+};
+
+// The default world's palette, as the program shows it (6-bit DAC values).
+std::vector<std::uint8_t> dac6()
+{
+    auto pal = readFile(fs::path(TC_DATA_DIR) / "pal.pcx");
+    std::vector<std::uint8_t> d(pal.end() - 768, pal.end());
+    for (std::uint8_t& c : d)
+    {
+        c = static_cast<std::uint8_t>(c / 4);
+    }
+    return d;
+}
+
+bool haveConvert()
+{
+    return ::access(convert, X_OK) == 0;
+}
+
+TEST_F(Tools, PictureInThePalettesColoursGivesThoseIndicesBack)
+{
+    // Every colour of the palette but the key colour; where two entries show
+    // the same colour, the first of them.
+    std::vector<std::uint8_t> d = dac6();
+    std::vector<std::uint8_t> colours;
+    std::set<std::vector<std::uint8_t>> seen;
+    for (int i = 0; i < 256; i++)
+    {
+        std::vector<std::uint8_t> rgb(d.begin() + 3 * i, d.begin() + 3 * i + 3);
+        if (i != 15 && seen.insert(rgb).second)
+        {
+            colours.push_back(static_cast<std::uint8_t>(i));
+        }
+    }
+    ASSERT_GT(colours.size(), 200u);
+    std::vector<std::uint8_t> picture(TEXTURE_BYTES);
+    for (std::size_t k = 0; k < picture.size(); k++)
+    {
+        // A scatter, so that no run or row lines up with the palette's order.
+        picture[k] = colours[(k * 37 + k / 64) % colours.size()];
+    }
+    std::string error;
+    ASSERT_TRUE(
+        pf_WritePng8((dir / "in.png").string(), picture.data(), 64, 64, d.data(), false, error))
+        << error;
+    for (const char* dither : {"none", "fs"})
+    {
+        SCOPED_TRACE(dither);
+        Outcome r = pcx(std::string("in.png out.pcx --dither ") + dither);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "a 64x64 picture is not resized";
+        EXPECT_EQ(texels("out.pcx"), picture);
+    }
+    // And back: the PNG of the texture shows the same indices in the same colours.
+    ASSERT_EQ(pcx("--to-png out.pcx back.png").status, 0);
+    std::vector<std::uint8_t> px, pal8;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pf_ReadPng8((dir / "back.png").string(), px, w, h, pal8, error)) << error;
+    EXPECT_EQ(px, picture);
+    for (std::size_t i = 0; i < 768; i++)
+    {
+        ASSERT_EQ(pal8[i], pf_Widen6(d[i])) << "palette entry " << i / 3;
+    }
+    expectNoTemporaries();
+}
+
+TEST_F(Tools, KeyColourOnlyForTransparentPixelsWithKeyFromAlpha)
+{
+    if (!haveConvert())
+    {
+        GTEST_SKIP() << "ImageMagick is not installed";
+    }
+    // White is colour 15's own colour; the right half is transparent, and the
+    // picture is 96x96, so it is resized on the way.
+    ASSERT_EQ(run(std::string(convert) + " -size 96x96 xc:none -fill white -draw "
+                                         "'rectangle 0,0 47,95' half.png")
+                  .status,
+              0);
+    Outcome keyed = pcx("half.png keyed.pcx --key-from-alpha");
+    ASSERT_EQ(keyed.status, 0) << keyed.err;
+    EXPECT_NE(keyed.err.find("resized from 96x96 to 64x64"), std::string::npos) << keyed.err;
+    Outcome plain = pcx("half.png plain.pcx --dither ordered");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::uint8_t> k = texels("keyed.pcx"), p = texels("plain.pcx");
+    ASSERT_EQ(k.size(), 4096u);
+    ASSERT_EQ(p.size(), 4096u);
+    for (int y = 0; y < 64; y++)
+    {
+        for (int x = 0; x < 64; x++)
+        {
+            std::size_t i = static_cast<std::size_t>(y * 64 + x);
+            EXPECT_NE(p[i], 15) << x << "," << y;
+            if (x < 31)
+            {
+                EXPECT_NE(k[i], 15) << x << "," << y;
+            }
+            else if (x > 32)
+            {
+                EXPECT_EQ(k[i], 15) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
+{
+    std::ofstream(dir / "old.pcx") << "the old file";
+    std::ofstream(dir / "text.png") << "not a picture at all";
+    std::ofstream(dir / "short.pal") << "rgb";
+    const struct
+    {
+        const char* args;
+        const char* error; // part of the line on standard error
+    } cases[] = {
+        {"missing.png old.pcx", "missing.png: No such file or directory"},
+        {"text.png old.pcx", "text.png: not a picture"},
+        {". old.pcx", "not a picture"},
+        {"text.png old.pcx --palette short.pal", "short.pal: no palette"},
+        {"--to-png text.png old.pcx", "text.png: not a PCX file"},
+        {"--to-png missing.pcx old.pcx", "missing.pcx"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        Outcome r = pcx(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("tilecast-pcx: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(readText(dir / "old.pcx"), "the old file");
+    }
+    for (const char* args : {"", "one.png", "a b c", "a b --dither sharp", "a b --bogus"})
+    {
+        EXPECT_EQ(pcx(args).status, 2) << args;
+    }
+    // A folder that cannot be written: nothing there, and the status says so.
+    EXPECT_EQ(pcx("--to-png '" TC_DATA_DIR "/wall10.pcx' /nonexistent/out.png").status, 1);
+    expectNoTemporaries();
+}
+
+TEST_F(Tools, TruncatedTextureIsRefusedByToPng)
+{
+    auto good = readFile(fs::path(TC_DATA_DIR) / "wall10.pcx");
+    std::ofstream(dir / "cut.pcx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(good.data()), 600);
+    Outcome r = pcx("--to-png cut.pcx out.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cut.pcx: image data end after"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
+// --- tilecast-world
+
+// A copy of the example plan with `extra` lines added at its end.
+void writePlan(const fs::path& dir, const std::string& extra)
+{
+    std::string cmd =
+        "'" + worldTool + "' --example '" + (dir / "plan.txt").string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ofstream(dir / "plan.txt", std::ios::app) << extra;
+}
+
+TEST_F(Tools, WorldTakesThePlansPicturesAndSectors)
+{
+    // A picture for slot 3 in the palette's own colours, beside the plan.
+    std::vector<std::uint8_t> d = dac6();
+    std::vector<std::uint8_t> picture(TEXTURE_BYTES);
+    for (std::size_t k = 0; k < picture.size(); k++)
+    {
+        picture[k] = static_cast<std::uint8_t>(16 * (2 + k % 7) + 4 + (k / 64) % 8);
+    }
+    std::string error;
+    ASSERT_TRUE(pf_WritePng8((dir / "my wood.png").string(), picture.data(), 64, 64, d.data(),
+                             false, error));
+    fs::copy_file(fs::path(TC_SOURCE_DIR) / "data" / "quarvel.txt", dir / "rooms.txt");
+    writePlan(dir, "texture 3 \"my wood.png\"\nsectors rooms.txt\n");
+    // Run from elsewhere: the plan's files are found beside the plan.
+    Outcome r = run("cd / && '" + worldTool + "' '" + (dir / "plan.txt").string() + "' '" +
+                    (dir / "out").string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(texels("out/wall15.pcx"), picture) << "slot 3 is wall15.pcx";
+    EXPECT_EQ(readFile(dir / "out" / "wall10.pcx"), readFile(fs::path(TC_DATA_DIR) / "wall10.pcx"))
+        << "a slot without a picture keeps the default world's";
+    EXPECT_EQ(readFile(dir / "out" / "QUARVEL.MAP"),
+              readFile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP"));
+    EXPECT_EQ(readFile(dir / "out" / "pal.pcx"), readFile(fs::path(TC_DATA_DIR) / "pal.pcx"));
+}
+
+TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
+{
+    // Each case adds lines to the end of the example plan (whose grid ends on
+    // line `last`), or changes the grid row of plan row `row` at `col`.
+    std::string cmd =
+        "'" + worldTool + "' --example '" + (dir / "base.txt").string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(readText(dir / "base.txt"));
+        for (std::string l; std::getline(in, l);)
+        {
+            lines.push_back(l);
+        }
+    }
+    std::size_t planAt = std::find(lines.begin(), lines.end(), "plan") - lines.begin();
+    ASSERT_LT(planAt, lines.size());
+    const int last = static_cast<int>(lines.size());
+    auto rowLine = [&](int row) { return static_cast<int>(planAt) + 1 + (63 - row) + 1; };
+    std::ofstream(dir / "text.png") << "not a picture";
+    const struct
+    {
+        const char* what;
+        int row, col; // -1: no change to the grid
+        char ch;
+        const char* extra;
+        std::string error;
+    } cases[] = {
+        {"missing picture", -1, 0, 0, "texture 1 nothere.png\n",
+         "plan.txt:" + std::to_string(last + 1) + ": "},
+        {"not a picture", -1, 0, 0, "texture 2 text.png\n", "text.png: not a picture"},
+        {"slot out of range", -1, 0, 0, "texture 11 text.png\n", "slot 0..10"},
+        {"slot twice", -1, 0, 0, "texture 1 a.png\ntexture 1 b.png\n", "already has a picture"},
+        {"bad dithering", -1, 0, 0, "texture 1 a.png sharp\n", "none, ordered or fs"},
+        {"missing sector plan", -1, 0, 0, "sectors none.txt\n", "none.txt"},
+        {"broken sector plan", -1, 0, 0, "sectors text.png\n", "text.png"},
+        {"legend after the grid", -1, 0, 0, "room Q 0 0\n", "only remarks"},
+        {"walled start", 56, 10, 'S', "",
+         "plan.txt:" + std::to_string(rowLine(56)) + ": cell (10, 56)"},
+        {"open border", 20, 63, '.', "",
+         "plan.txt:" + std::to_string(rowLine(20)) + ": the outer border"},
+        {"unknown character", 40, 5, 'Z', "",
+         "plan.txt:" + std::to_string(rowLine(40)) + ": cell (5, 40)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> l = lines;
+        if (c.row >= 0)
+        {
+            l[planAt + 1 + static_cast<std::size_t>(63 - c.row)][static_cast<std::size_t>(c.col)] =
+                c.ch;
+        }
+        {
+            std::ofstream out(dir / "plan.txt");
+            for (const std::string& s : l)
+            {
+                out << s << "\n";
+            }
+            out << c.extra;
+        }
+        Outcome r = run("'" + worldTool + "' plan.txt out");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written for a broken plan";
+    }
+}
+} // namespace

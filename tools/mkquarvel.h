@@ -1,0 +1,14 @@
+// The sector plan compiler: a readable plan of convex sectors (see
+// data/quarvel.txt) turned into the bytes of a version-7 MAP file with the
+// portals found and the viewer's start adjustment folded in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads and checks the plan in `planPath`. On success `bytes` holds the file
+// and `summary` says "N sectors, M walls"; otherwise `error` says why, naming
+// the plan line or sector.
+bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& bytes,
+                       std::string& summary, std::string& error);

@@ -1,0 +1,433 @@
+// Picture to texture. The picture is read by stb_image as 8-bit RGBA, taken
+// to linear light (alpha premultiplied) so that the resize and the error
+// diffusion mix light, not gamma-coded numbers, and every pixel is matched to
+// the palette entry whose displayed colour is nearest in CIELAB.
+
+#include "tools/texconv.h"
+
+#include "platform/pf_pc.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace texconv
+{
+namespace
+{
+constexpr int SIDE = mkdata::SIDE;
+// Larger pictures are refused before they are decoded: a texture is 64x64,
+// and a bigger source only costs memory.
+constexpr int MAX_SIDE = 16384;
+constexpr long MAX_PIXELS = 64L * 1024 * 1024;
+
+struct Linear
+{
+    double r, g, b, a; // linear light, premultiplied by a
+};
+
+double tolinear(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double togamma(double v)
+{
+    v = std::clamp(v, 0.0, 1.0);
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+double labf(double t)
+{
+    constexpr double e = 216.0 / 24389.0;
+    constexpr double k = 24389.0 / 27.0;
+    return t > e ? std::cbrt(t) : (k * t + 16.0) / 116.0;
+}
+
+// Linear sRGB to CIELAB, D65 white.
+std::array<double, 3> linearToLab(double r, double g, double b)
+{
+    double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    double fx = labf(x), fy = labf(y), fz = labf(z);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+double dist2(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    double dl = a[0] - b[0], da = a[1] - b[1], db = a[2] - b[2];
+    return dl * dl + da * da + db * db;
+}
+
+// The entry nearest `lab`, never the key colour.
+int nearest(const Palette& pal, const std::array<double, 3>& lab)
+{
+    int best = -1;
+    double bestd = 0;
+    for (int i = 0; i < 256; i++)
+    {
+        if (i == mkdata::KEY)
+        {
+            continue;
+        }
+        double d = dist2(pal.lab[static_cast<std::size_t>(i)], lab);
+        if (best < 0 || d < bestd)
+        {
+            best = i;
+            bestd = d;
+        }
+    }
+    return best;
+}
+
+void fillLab(Palette& p)
+{
+    for (std::size_t i = 0; i < 256; i++)
+    {
+        // What the display shows: the loader's 6-bit component, widened.
+        auto shown = [&](std::size_t k)
+        { return tolinear(pf_Widen6(static_cast<std::uint8_t>(p.block[3 * i + k] / 4)) / 255.0); };
+        p.lab[i] = linearToLab(shown(0), shown(1), shown(2));
+    }
+}
+
+double lanczos3(double x)
+{
+    x = std::fabs(x);
+    if (x < 1e-12)
+    {
+        return 1.0;
+    }
+    if (x >= 3.0)
+    {
+        return 0.0;
+    }
+    constexpr double pi = 3.14159265358979323846;
+    return 3.0 * std::sin(pi * x) * std::sin(pi * x / 3.0) / (pi * pi * x * x);
+}
+
+// One axis of a Lanczos-3 resize from `n` samples to SIDE: for each output
+// sample, the source samples it draws on and their weights (summing to 1).
+// When shrinking, the filter is widened by the factor so that every source
+// sample counts; edges repeat the outermost sample.
+struct Taps
+{
+    std::vector<int> first, count;
+    std::vector<double> weight; // SIDE groups, `count[i]` weights each
+};
+
+Taps taps(int n)
+{
+    Taps t;
+    double scale = static_cast<double>(n) / SIDE;
+    double widen = std::max(scale, 1.0);
+    double support = 3.0 * widen;
+    for (int i = 0; i < SIDE; i++)
+    {
+        double centre = (i + 0.5) * scale - 0.5;
+        int lo = static_cast<int>(std::floor(centre - support)) + 1;
+        int hi = static_cast<int>(std::ceil(centre + support)) - 1;
+        t.first.push_back(lo);
+        t.count.push_back(hi - lo + 1);
+        double sum = 0;
+        std::size_t start = t.weight.size();
+        for (int j = lo; j <= hi; j++)
+        {
+            double w = lanczos3((j - centre) / widen);
+            t.weight.push_back(w);
+            sum += w;
+        }
+        for (std::size_t k = start; k < t.weight.size(); k++)
+        {
+            t.weight[k] /= sum;
+        }
+    }
+    return t;
+}
+
+std::vector<Linear> resize(const std::vector<Linear>& src, int w, int h)
+{
+    Taps tx = taps(w), ty = taps(h);
+    // Rows first (w -> SIDE), then columns (h -> SIDE).
+    std::vector<Linear> mid(static_cast<std::size_t>(SIDE) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; y++)
+    {
+        std::size_t k = 0;
+        for (int x = 0; x < SIDE; x++)
+        {
+            Linear s{0, 0, 0, 0};
+            for (int j = 0; j < tx.count[static_cast<std::size_t>(x)]; j++, k++)
+            {
+                int sx = std::clamp(tx.first[static_cast<std::size_t>(x)] + j, 0, w - 1);
+                const Linear& p = src[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                      static_cast<std::size_t>(sx)];
+                double wt = tx.weight[k];
+                s.r += p.r * wt;
+                s.g += p.g * wt;
+                s.b += p.b * wt;
+                s.a += p.a * wt;
+            }
+            mid[static_cast<std::size_t>(y * SIDE + x)] = s;
+        }
+    }
+    std::vector<Linear> out(static_cast<std::size_t>(mkdata::TEXELS));
+    std::size_t k = 0;
+    for (int y = 0; y < SIDE; y++)
+    {
+        std::size_t kk = k;
+        for (int x = 0; x < SIDE; x++)
+        {
+            Linear s{0, 0, 0, 0};
+            kk = k;
+            for (int j = 0; j < ty.count[static_cast<std::size_t>(y)]; j++, kk++)
+            {
+                int sy = std::clamp(ty.first[static_cast<std::size_t>(y)] + j, 0, h - 1);
+                const Linear& p = mid[static_cast<std::size_t>(sy * SIDE + x)];
+                double wt = ty.weight[kk];
+                s.r += p.r * wt;
+                s.g += p.g * wt;
+                s.b += p.b * wt;
+                s.a += p.a * wt;
+            }
+            // The filter's negative lobes can overshoot; keep to what light can be.
+            s.a = std::clamp(s.a, 0.0, 1.0);
+            s.r = std::clamp(s.r, 0.0, s.a);
+            s.g = std::clamp(s.g, 0.0, s.a);
+            s.b = std::clamp(s.b, 0.0, s.a);
+            out[static_cast<std::size_t>(y * SIDE + x)] = s;
+        }
+        k = kk;
+    }
+    return out;
+}
+
+// The 8x8 Bayer matrix, thresholds 0..63.
+constexpr int bayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+};
+// How far the ordered pattern moves a component (gamma-coded, 0..1): about
+// the step between neighbouring shades of a ramp.
+constexpr double ORDERED_SPREAD = 24.0 / 255.0;
+// The share of each texel's error that Floyd-Steinberg passes on. Colours
+// the palette cannot reach (a saturated red) leave an error that never pays
+// off; passed on whole it piles up into specks of far-off colours.
+constexpr double FS_CARRY = 0.75;
+
+void quantise(const std::vector<Linear>& px, const Palette& pal, const Options& opt,
+              mkdata::Texture& out)
+{
+    // Linear colours of the palette, for the error the diffusion carries.
+    std::array<std::array<double, 3>, 256> lin;
+    for (std::size_t i = 0; i < 256; i++)
+    {
+        for (std::size_t k = 0; k < 3; k++)
+        {
+            lin[i][k] =
+                tolinear(pf_Widen6(static_cast<std::uint8_t>(pal.block[3 * i + k] / 4)) / 255.0);
+        }
+    }
+    // Floyd-Steinberg error of this row and the next, with a margin of one
+    // texel on each side.
+    std::vector<std::array<double, 3>> err0(SIDE + 2), err1(SIDE + 2);
+    for (int y = 0; y < SIDE; y++)
+    {
+        std::fill(err1.begin(), err1.end(), std::array<double, 3>{0, 0, 0});
+        bool backwards = opt.dither == Dither::FS && (y & 1);
+        for (int i = 0; i < SIDE; i++)
+        {
+            int x = backwards ? SIDE - 1 - i : i;
+            std::size_t at = static_cast<std::size_t>(y * SIDE + x);
+            const Linear& p = px[at];
+            if (p.a < 0.5 && opt.keyFromAlpha)
+            {
+                out[at] = mkdata::KEY;
+                continue;
+            }
+            // Transparent pixels that are not keyed show what they hold over black.
+            double c[3] = {p.r, p.g, p.b};
+            if (opt.dither == Dither::FS)
+            {
+                for (std::size_t k = 0; k < 3; k++)
+                {
+                    c[k] = std::clamp(c[k] + err0[static_cast<std::size_t>(x + 1)][k], 0.0, 1.0);
+                }
+            }
+            else if (opt.dither == Dither::ORDERED)
+            {
+                double t = (bayer[y & 7][x & 7] + 0.5) / 64.0 - 0.5;
+                for (double& v : c)
+                {
+                    v = tolinear(std::clamp(togamma(v) + t * ORDERED_SPREAD, 0.0, 1.0));
+                }
+            }
+            int best = nearest(pal, linearToLab(c[0], c[1], c[2]));
+            out[at] = static_cast<std::uint8_t>(best);
+            if (opt.dither == Dither::FS)
+            {
+                // 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below.
+                int ahead = backwards ? -1 : 1;
+                for (std::size_t k = 0; k < 3; k++)
+                {
+                    double e = (c[k] - lin[static_cast<std::size_t>(best)][k]) * FS_CARRY;
+                    err0[static_cast<std::size_t>(x + 1 + ahead)][k] += e * 7.0 / 16.0;
+                    err1[static_cast<std::size_t>(x + 1 - ahead)][k] += e * 3.0 / 16.0;
+                    err1[static_cast<std::size_t>(x + 1)][k] += e * 5.0 / 16.0;
+                    err1[static_cast<std::size_t>(x + 1 + ahead)][k] += e * 1.0 / 16.0;
+                }
+            }
+        }
+        std::swap(err0, err1);
+    }
+}
+} // namespace
+
+Palette DefaultPalette()
+{
+    Palette p;
+    p.block = mkdata::MakePalette();
+    fillLab(p);
+    return p;
+}
+
+bool ReadPalette(const std::string& path, Palette& out, std::string& error)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+    {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fseek(f, -768, SEEK_END) == 0 &&
+              std::fread(out.block.data(), 1, out.block.size(), f) == out.block.size();
+    std::fclose(f);
+    if (!ok)
+    {
+        error = path + ": no palette (a palette file ends with 768 bytes of colours)";
+        return false;
+    }
+    fillLab(out);
+    return true;
+}
+
+bool ImageToTexture(const std::string& path, const Palette& pal, const Options& opt,
+                    mkdata::Texture& out, std::string& note, std::string& error)
+{
+    note.clear();
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &n))
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+        {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        std::fclose(f);
+        error = path + ": not a picture that can be read (PNG, JPEG, BMP, GIF or TGA): " +
+                stbi_failure_reason();
+        return false;
+    }
+    if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE ||
+        static_cast<long>(w) * static_cast<long>(h) > MAX_PIXELS)
+    {
+        error = path + ": " + std::to_string(w) + "x" + std::to_string(h) +
+                " is too large (at most " + std::to_string(MAX_SIDE) + " on a side)";
+        return false;
+    }
+    unsigned char* rgba = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!rgba)
+    {
+        error = path + ": cannot decode: " + stbi_failure_reason();
+        return false;
+    }
+    std::vector<Linear> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (std::size_t i = 0; i < px.size(); i++)
+    {
+        const unsigned char* s = rgba + 4 * i;
+        double a = s[3] / 255.0;
+        px[i] = {tolinear(s[0] / 255.0) * a, tolinear(s[1] / 255.0) * a, tolinear(s[2] / 255.0) * a,
+                 a};
+    }
+    stbi_image_free(rgba);
+    if (w != SIDE || h != SIDE)
+    {
+        px = resize(px, w, h);
+        note = path + ": resized from " + std::to_string(w) + "x" + std::to_string(h) +
+               " to 64x64 with a Lanczos-3 filter";
+    }
+    quantise(px, pal, opt, out);
+    return true;
+}
+
+bool WriteTemp(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& temp,
+               std::string& error)
+{
+    // The temporary file lies beside the target, so the rename never crosses
+    // file systems.
+    temp = path + ".tmp-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+    {
+        error = path + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    temp = name.data();
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (k < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (k <= 0)
+        {
+            error = path + ": cannot write: " + std::strerror(k < 0 ? errno : ENOSPC);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(k);
+    }
+    // mkstemp makes the file private; a texture is as readable as any file.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0 || ::close(fd) != 0)
+    {
+        error = path + ": cannot write: " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CommitTemp(const std::string& temp, const std::string& path, std::string& error)
+{
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        error = path + ": cannot write: " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                     std::string& error)
+{
+    std::string temp;
+    return WriteTemp(path, bytes, temp, error) && CommitTemp(temp, path, error);
+}
+} // namespace texconv

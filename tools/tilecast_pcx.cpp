@@ -1,0 +1,266 @@
+// tilecast-pcx: turns an ordinary picture into a texture of the world's
+// palette, or a texture back into a picture as the program shows it.
+//
+//   tilecast-pcx IN OUT.pcx [--palette PAL.pcx] [--dither none|ordered|fs] [--key-from-alpha]
+//   tilecast-pcx --to-png IN.pcx OUT.png [--palette PAL.pcx]
+
+#include "assets/mi_files.h"
+#include "platform/pf_file.h"
+#include "platform/pf_png.h"
+#include "tools/mkdata_art.h"
+#include "tools/texconv.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const usageText =
+    "Usage: tilecast-pcx [OPTION]... IN OUT.pcx\n"
+    "  or:  tilecast-pcx --to-png [OPTION]... IN.pcx OUT.png\n"
+    "Turns a picture (PNG, JPEG, BMP, GIF or TGA) into a 64x64 texture for\n"
+    "tilecast: an 8-bit PCX whose every pixel is the palette colour nearest the\n"
+    "picture's (CIELAB distance), with the palette at its end. A picture of\n"
+    "another size is resized to 64x64 with a Lanczos-3 filter first (said on\n"
+    "standard error). Colour 15, which see-through walls and sprites leave out,\n"
+    "is used only for transparent pixels, and only with --key-from-alpha.\n"
+    "With --to-png, shows a texture as tilecast draws it: its indices through\n"
+    "the palette, as an 8-bit indexed PNG.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help            show this text and exit\n"
+    "      --version         show the version and exit\n"
+    "      --palette FILE    the palette: the last 768 bytes of FILE, as tilecast\n"
+    "                        reads pal.pcx (default: the default world's palette)\n"
+    "      --dither MODE     none (default), ordered (an 8x8 Bayer pattern) or fs\n"
+    "                        (Floyd-Steinberg error diffusion)\n"
+    "      --key-from-alpha  pixels less than half opaque become colour 15\n"
+    "      --to-png          PCX texture to PNG instead\n"
+    "\n"
+    "OUT is written under a temporary name and renamed when complete, so an\n"
+    "existing file is only ever replaced by a whole new one. Exit status: 0 when\n"
+    "the file was written, 1 on bad input or a failed write, 2 on a usage error.\n";
+
+int usage(const std::string& what)
+{
+    std::fprintf(stderr, "tilecast-pcx: %s\nTry 'tilecast-pcx --help' for more information.\n",
+                 what.c_str());
+    return 2;
+}
+
+int failed(const std::string& what)
+{
+    std::fprintf(stderr, "tilecast-pcx: %s\n", what.c_str());
+    return 1;
+}
+
+int word(const unsigned char* h, int at)
+{
+    return h[at] | (h[at + 1] << 8);
+}
+
+// A texture file tilecast can use whole: a 64x64 8-bit single-plane
+// run-length PCX whose data hold all 4096 texels.
+bool checkTexture(const std::string& path, std::string& error)
+{
+    std::FILE* f = pf_OpenFile(path.c_str(), "rb");
+    if (!f)
+    {
+        error = path + ": " + pf_OpenFailure();
+        return false;
+    }
+    unsigned char h[128];
+    bool ok = std::fread(h, 1, sizeof h, f) == sizeof h;
+    if (!ok || h[0] != 10)
+    {
+        error = path + ": not a PCX file";
+        ok = false;
+    }
+    else if (h[2] != 1 || h[3] != 8 || h[65] != 1 || word(h, 8) - word(h, 4) + 1 != 64 ||
+             word(h, 10) - word(h, 6) + 1 != 64)
+    {
+        error = path + ": not a 64x64 8-bit single-plane run-length PCX";
+        ok = false;
+    }
+    else
+    {
+        // Count the texels the data hold, as the loader decodes them.
+        int n = 0;
+        while (n < mkdata::TEXELS)
+        {
+            int b = std::getc(f);
+            if (b == EOF || (b >= 192 && std::getc(f) == EOF))
+            {
+                break;
+            }
+            n += b >= 192 ? b - 192 : 1;
+        }
+        if (n < mkdata::TEXELS)
+        {
+            error = path + ": image data end after " + std::to_string(n) + " of 4096 texels";
+            ok = false;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> files;
+    std::string palette;
+    texconv::Options opt;
+    bool topng = false;
+    for (int i = 1; i < argc; i++)
+    {
+        std::string a = argv[i];
+        auto value = [&](const char* name, std::string& out) -> int
+        {
+            std::string eq = std::string(name) + "=";
+            if (a.rfind(eq, 0) == 0)
+            {
+                out = a.substr(eq.size());
+                return 1;
+            }
+            if (a != name)
+            {
+                return 0;
+            }
+            if (i + 1 >= argc)
+            {
+                return -1;
+            }
+            out = argv[++i];
+            return 1;
+        };
+        std::string v;
+        int got = 0;
+        if (a == "-h" || a == "--help")
+        {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (a == "--version")
+        {
+            std::printf("tilecast-pcx %s\n", TILECAST_VERSION);
+            return 0;
+        }
+        if (a == "--key-from-alpha")
+        {
+            opt.keyFromAlpha = true;
+        }
+        else if (a == "--to-png")
+        {
+            topng = true;
+        }
+        else if ((got = value("--palette", v)) != 0)
+        {
+            if (got < 0)
+            {
+                return usage("missing argument for --palette");
+            }
+            palette = v;
+        }
+        else if ((got = value("--dither", v)) != 0)
+        {
+            if (got < 0)
+            {
+                return usage("missing argument for --dither");
+            }
+            if (v == "none")
+            {
+                opt.dither = texconv::Dither::NONE;
+            }
+            else if (v == "ordered")
+            {
+                opt.dither = texconv::Dither::ORDERED;
+            }
+            else if (v == "fs")
+            {
+                opt.dither = texconv::Dither::FS;
+            }
+            else
+            {
+                return usage("--dither takes none, ordered or fs, not " + v);
+            }
+        }
+        else if (a.size() > 1 && a[0] == '-')
+        {
+            return usage("unknown option " + a);
+        }
+        else
+        {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2)
+    {
+        return usage(files.size() < 2 ? "needs an input and an output file"
+                                      : "too many files: " + files[2]);
+    }
+    if (topng && (opt.keyFromAlpha || opt.dither != texconv::Dither::NONE))
+    {
+        return usage("--to-png takes no --dither or --key-from-alpha");
+    }
+
+    std::string error;
+    texconv::Palette pal = texconv::DefaultPalette();
+    if (!palette.empty() && !texconv::ReadPalette(palette, pal, error))
+    {
+        return failed(error);
+    }
+    const std::string& in = files[0];
+    const std::string& out = files[1];
+
+    if (topng)
+    {
+        if (!checkTexture(in, error))
+        {
+            return failed(error);
+        }
+        unsigned char* image = m_LoadSmallPcx(reinterpret_cast<const unsigned char*>(in.c_str()));
+        if (!image)
+        {
+            return failed(in + ": cannot be read");
+        }
+        std::uint8_t dac[768];
+        for (std::size_t i = 0; i < 768; i++)
+        {
+            dac[i] = static_cast<std::uint8_t>(pal.block[i] / 4);
+        }
+        std::string temp;
+        bool ok = texconv::WriteTemp(out, {}, temp, error) &&
+                  pf_WritePng8(temp, image, 64, 64, dac, false, error) &&
+                  texconv::CommitTemp(temp, out, error);
+        std::free(image);
+        if (!ok)
+        {
+            if (!temp.empty())
+            {
+                std::remove(temp.c_str());
+            }
+            return failed(error.rfind(out, 0) == 0 ? error : out + ": " + error);
+        }
+        return 0;
+    }
+
+    mkdata::Texture texture{};
+    std::string note;
+    if (!texconv::ImageToTexture(in, pal, opt, texture, note, error))
+    {
+        return failed(error);
+    }
+    if (!note.empty())
+    {
+        std::fprintf(stderr, "tilecast-pcx: %s\n", note.c_str());
+    }
+    if (!texconv::WriteFileAtomic(out, mkdata::EncodePcx(texture.data(), 64, 64, pal.block), error))
+    {
+        return failed(error);
+    }
+    return 0;
+}

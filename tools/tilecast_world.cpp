@@ -1,0 +1,772 @@
+// tilecast-world: the world compiler. It reads a plan (a legend, 64 lines of
+// ASCII art, first line = row 63, and optionally the pictures for texture
+// slots and a sector plan), checks that the world is closed and that the
+// player's and the sprites' cells are open, and writes the six grid files,
+// the eleven PCX textures, "pal.pcx" and, when asked, "QUARVEL.MAP" into a
+// folder: all of them, or nothing when any part of the plan fails.
+//
+//   tilecast-world PLAN DIR [--raw RAWDIR]
+//   tilecast-world --example PLAN
+//
+// --raw also writes, for the tests, every picture as 4096 raw indices
+// (NAME.idx) and the palette as 768 raw bytes (pal.rgb) into RAWDIR.
+
+#include "tools/mkdata_art.h"
+#include "tools/mkquarvel.h"
+#include "tools/texconv.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int N = 64;
+constexpr int MAX_WALL_SLOT = 9;  // slot 10 is the sprite picture, never a wall
+constexpr int MAX_FLOOR_SLOT = 9; // nor a floor: its background is the key colour
+
+enum class Kind
+{
+    SOLID,
+    SEE,
+    ROOM
+};
+
+struct Legend
+{
+    Kind kind;
+    int slot;    // wall texture (solid, see-through)
+    int floor;   // room: floor slot
+    int ceiling; // room: ceiling slot
+};
+
+// A picture the plan gives for a texture slot.
+struct SlotImage
+{
+    std::string file; // as resolved against the plan's folder
+    texconv::Dither dither;
+    int line;
+};
+
+struct Plan
+{
+    std::map<char, Legend> legend;
+    std::array<std::string, N> rows; // rows[r] is table row r (row 0 = smallest y)
+    std::array<int, N> rowLine{};    // the plan file's line of each row
+    std::map<int, SlotImage> images; // texture slot -> picture
+    std::string sectors;             // sector plan or MAP file, resolved; empty: none
+    int sectorsLine = 0;
+};
+
+// The cells the program relies on being open: where the player starts and
+// where the sprites stand (both sets of sprite places).
+struct Place
+{
+    int col, row;
+    const char* what;
+};
+const Place places[] = {
+    {10, 56, "the player's start (672, 3616)"},
+    {1, 62, "sprite (96, 4000)"},
+    {2, 62, "sprite (160, 4000)"},
+    {10, 58, "sprite (672, 3744)"},
+    {1, 2, "sprite (96, 160)"},
+    {2, 2, "sprite (160, 160)"},
+    {6, 16, "sprite (416, 1056)"},
+};
+
+struct Tables
+{
+    // Indexed [row * 64 + col], row 0 the smallest y.
+    std::array<std::int16_t, N * N> u{}, d{}, l{}, r{}, floor{}, ceiling{};
+};
+
+bool fail(const std::string& msg)
+{
+    std::fprintf(stderr, "tilecast-world: %s\n", msg.c_str());
+    return false;
+}
+
+int failed(const std::string& msg)
+{
+    fail(msg);
+    return 1;
+}
+
+std::string at(const std::string& file, int line)
+{
+    return file + ":" + std::to_string(line) + ": ";
+}
+
+// Legend lines:  solid C SLOT | see C SLOT | room C FLOOR CEILING
+bool parseLegend(const std::string& file, int lineNo, std::istringstream& in,
+                 const std::string& word, Plan& plan)
+{
+    std::string ch;
+    if (!(in >> ch) || ch.size() != 1 || ch[0] == ';' || static_cast<unsigned char>(ch[0]) <= ' ' ||
+        static_cast<unsigned char>(ch[0]) > '~')
+    {
+        return fail(at(file, lineNo) + "expected one printable character (not ';') after '" + word +
+                    "'");
+    }
+    if (plan.legend.count(ch[0]))
+    {
+        return fail(at(file, lineNo) + "character '" + ch + "' is already in the legend");
+    }
+    Legend e{};
+    if (word == "solid" || word == "see")
+    {
+        e.kind = word == "solid" ? Kind::SOLID : Kind::SEE;
+        if (!(in >> e.slot) || e.slot < 1 || e.slot > MAX_WALL_SLOT)
+        {
+            return fail(at(file, lineNo) + "a wall needs a texture slot 1.." +
+                        std::to_string(MAX_WALL_SLOT));
+        }
+    }
+    else
+    {
+        e.kind = Kind::ROOM;
+        if (!(in >> e.floor >> e.ceiling) || e.floor < 0 || e.floor > MAX_FLOOR_SLOT ||
+            e.ceiling < 0 || e.ceiling > MAX_FLOOR_SLOT)
+        {
+            return fail(at(file, lineNo) + "a room needs a floor and a ceiling slot 0.." +
+                        std::to_string(MAX_FLOOR_SLOT));
+        }
+    }
+    std::string rest;
+    if (in >> rest && rest[0] != ';')
+    {
+        return fail(at(file, lineNo) + "unexpected '" + rest + "'");
+    }
+    plan.legend[ch[0]] = e;
+    return true;
+}
+
+// A file named in the plan: relative names are taken from the plan's folder.
+std::string besidePlan(const std::string& planFile, const std::string& name)
+{
+    std::filesystem::path p(name);
+    if (p.is_absolute())
+    {
+        return name;
+    }
+    return (std::filesystem::path(planFile).parent_path() / p).string();
+}
+
+// One file name: a word, or "a name with blanks" in double quotes.
+bool readName(std::istringstream& in, std::string& name)
+{
+    in >> std::ws;
+    if (in.peek() == '"')
+    {
+        in.get();
+        return static_cast<bool>(std::getline(in, name, '"')) && !name.empty();
+    }
+    return static_cast<bool>(in >> name);
+}
+
+bool nothingMore(const std::string& file, int lineNo, std::istringstream& in)
+{
+    std::string rest;
+    if (in >> rest && rest[0] != ';')
+    {
+        return fail(at(file, lineNo) + "unexpected '" + rest + "'");
+    }
+    return true;
+}
+
+// texture SLOT FILE [none|ordered|fs]
+bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, Plan& plan)
+{
+    int slot = -1;
+    std::string name;
+    if (!(in >> slot) || slot < 0 || slot > mkdata::SPRITE_SLOT)
+    {
+        return fail(at(file, lineNo) + "texture needs a slot 0.." +
+                    std::to_string(mkdata::SPRITE_SLOT) + " and a picture file");
+    }
+    if (!readName(in, name))
+    {
+        return fail(at(file, lineNo) + "texture " + std::to_string(slot) + " needs a picture file");
+    }
+    if (plan.images.count(slot))
+    {
+        return fail(at(file, lineNo) + "slot " + std::to_string(slot) +
+                    " already has a picture (line " + std::to_string(plan.images[slot].line) + ")");
+    }
+    SlotImage img{besidePlan(file, name), texconv::Dither::NONE, lineNo};
+    std::string mode;
+    std::streampos back = in.tellg();
+    if (in >> mode && mode[0] != ';')
+    {
+        if (mode == "ordered")
+        {
+            img.dither = texconv::Dither::ORDERED;
+        }
+        else if (mode == "fs")
+        {
+            img.dither = texconv::Dither::FS;
+        }
+        else if (mode != "none")
+        {
+            return fail(at(file, lineNo) + "dithering is none, ordered or fs, not '" + mode + "'");
+        }
+    }
+    else
+    {
+        in.clear();
+        in.seekg(back);
+    }
+    if (!nothingMore(file, lineNo, in))
+    {
+        return false;
+    }
+    plan.images[slot] = img;
+    return true;
+}
+
+bool readPlan(const std::string& file, Plan& plan)
+{
+    std::ifstream in(file);
+    if (!in)
+    {
+        return fail("cannot open " + file);
+    }
+    std::string line;
+    int lineNo = 0;
+    int gridLines = -1; // -1: before "plan"
+    while (std::getline(in, line))
+    {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        if (gridLines >= 0 && gridLines < N)
+        {
+            // A plan line: 64 legend characters, then optionally blanks and a ';' remark.
+            std::string cells = line.substr(0, std::min<std::size_t>(line.size(), N));
+            std::string tail = line.size() > N ? line.substr(N) : "";
+            std::size_t text = tail.find_first_not_of(" \t");
+            if (cells.size() != N || (text != std::string::npos && tail[text] != ';'))
+            {
+                return fail(at(file, lineNo) + "a plan line must hold exactly 64 cells (found " +
+                            std::to_string(line.find(';') == std::string::npos ? line.size()
+                                                                               : line.find(';')) +
+                            ")");
+            }
+            for (int c = 0; c < N; ++c)
+            {
+                if (!plan.legend.count(cells[c]))
+                {
+                    return fail(at(file, lineNo) + "cell (" + std::to_string(c) + ", " +
+                                std::to_string(N - 1 - gridLines) + "), column " +
+                                std::to_string(c) + ": '" + std::string(1, cells[c]) +
+                                "' is not in the legend");
+                }
+            }
+            plan.rows[static_cast<std::size_t>(N - 1 - gridLines)] = cells;
+            plan.rowLine[static_cast<std::size_t>(N - 1 - gridLines)] = lineNo;
+            ++gridLines;
+            continue;
+        }
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == ';')
+        {
+            continue; // blank or remark
+        }
+        if (word == "texture")
+        {
+            if (!parseTexture(file, lineNo, words, plan))
+            {
+                return false;
+            }
+        }
+        else if (word == "sectors")
+        {
+            std::string name;
+            if (!readName(words, name))
+            {
+                return fail(at(file, lineNo) + "sectors needs a sector plan or MAP file");
+            }
+            if (!plan.sectors.empty())
+            {
+                return fail(at(file, lineNo) + "the plan already names its sectors (line " +
+                            std::to_string(plan.sectorsLine) + ")");
+            }
+            if (!nothingMore(file, lineNo, words))
+            {
+                return false;
+            }
+            plan.sectors = besidePlan(file, name);
+            plan.sectorsLine = lineNo;
+        }
+        else if (gridLines == N)
+        {
+            return fail(at(file, lineNo) + "only remarks, texture and sectors lines may follow the "
+                                           "64 plan lines");
+        }
+        else if (word == "plan")
+        {
+            gridLines = 0;
+        }
+        else if (word == "solid" || word == "see" || word == "room")
+        {
+            if (!parseLegend(file, lineNo, words, word, plan))
+            {
+                return false;
+            }
+        }
+        else
+        {
+            return fail(at(file, lineNo) + "unknown word '" + word +
+                        "' (expected solid, see, room, texture, sectors or plan)");
+        }
+    }
+    if (gridLines < N)
+    {
+        return fail(file + ": the plan needs 64 lines after 'plan' (found " +
+                    std::to_string(gridLines < 0 ? 0 : gridLines) + ")");
+    }
+    return true;
+}
+
+const Legend& cell(const Plan& plan, int col, int row)
+{
+    return plan.legend.at(plan.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
+}
+
+std::string where(int col, int row)
+{
+    return "cell (" + std::to_string(col) + ", " + std::to_string(row) + ")";
+}
+
+bool checkPlan(const std::string& file, const Plan& plan)
+{
+    auto line = [&](int row) { return at(file, plan.rowLine[static_cast<std::size_t>(row)]); };
+    for (int i = 0; i < N; ++i)
+    {
+        const int border[4][2] = {{i, 0}, {i, N - 1}, {0, i}, {N - 1, i}};
+        for (const auto& b : border)
+        {
+            if (cell(plan, b[0], b[1]).kind != Kind::SOLID)
+            {
+                return fail(line(b[1]) + "the outer border must be solid all round: " +
+                            where(b[0], b[1]) + " is not");
+            }
+        }
+    }
+    for (const Place& p : places)
+    {
+        if (cell(plan, p.col, p.row).kind != Kind::ROOM)
+        {
+            return fail(line(p.row) + where(p.col, p.row) + ", " + p.what +
+                        ", must be an open room cell");
+        }
+    }
+    return true;
+}
+
+// Wall faces are one-sided: U of cell c is what a ray sees entering c from
+// above (moving -y), D entering from below (+y), L from the left (+x), R from
+// the right (-x).
+//  - A solid cell shows its texture on all four faces.
+//  - A see-through cell shows its (negative) texture on each face towards a
+//    neighbour that is not see-through, so a run of grate or window cells
+//    reads as one pane from either side and shows no panes inside the run.
+//  - A room cell has no faces: its walls belong to the cells around it.
+// Floor and ceiling: a room's own; a solid cell takes its wall texture, so the
+// map view (which shows floors) draws walls in their own texture; a
+// see-through cell takes the floor and ceiling of its first room neighbour
+// (above, below, left, right), whose floor shows through the pane.
+Tables build(const Plan& plan)
+{
+    Tables t;
+    auto neighbour = [&](int col, int row) -> const Legend*
+    {
+        if (col < 0 || col >= N || row < 0 || row >= N)
+        {
+            return nullptr;
+        }
+        return &cell(plan, col, row);
+    };
+    for (int row = 0; row < N; ++row)
+    {
+        for (int col = 0; col < N; ++col)
+        {
+            std::size_t i = static_cast<std::size_t>(row * N + col);
+            const Legend& e = cell(plan, col, row);
+            if (e.kind == Kind::SOLID)
+            {
+                auto v = static_cast<std::int16_t>(e.slot);
+                t.u[i] = t.d[i] = t.l[i] = t.r[i] = v;
+                t.floor[i] = t.ceiling[i] = v;
+            }
+            else if (e.kind == Kind::SEE)
+            {
+                auto v = static_cast<std::int16_t>(-e.slot);
+                const Legend* up = neighbour(col, row + 1);
+                const Legend* down = neighbour(col, row - 1);
+                const Legend* left = neighbour(col - 1, row);
+                const Legend* right = neighbour(col + 1, row);
+                auto face = [&](const Legend* n) -> std::int16_t
+                { return (n && n->kind != Kind::SEE) ? v : std::int16_t{0}; };
+                t.u[i] = face(up);
+                t.d[i] = face(down);
+                t.l[i] = face(left);
+                t.r[i] = face(right);
+                t.floor[i] = t.ceiling[i] = 0;
+                for (const Legend* n : {up, down, left, right})
+                {
+                    if (n && n->kind == Kind::ROOM)
+                    {
+                        t.floor[i] = static_cast<std::int16_t>(n->floor);
+                        t.ceiling[i] = static_cast<std::int16_t>(n->ceiling);
+                        break;
+                    }
+                }
+            }
+            else
+            {
+                t.floor[i] = static_cast<std::int16_t>(e.floor);
+                t.ceiling[i] = static_cast<std::int16_t>(e.ceiling);
+            }
+        }
+    }
+    return t;
+}
+
+// The grid text format: "64 64", then one line per table row from row 63
+// down to row 0, each from column 0 up, so the file reads like the map seen
+// from above.
+std::vector<std::uint8_t> gridBytes(const std::array<std::int16_t, N * N>& table)
+{
+    std::string text = "64 64\n";
+    for (int row = N - 1; row >= 0; --row)
+    {
+        for (int col = 0; col < N; ++col)
+        {
+            if (col)
+            {
+                text += ' ';
+            }
+            text += std::to_string(table[static_cast<std::size_t>(row * N + col)]);
+        }
+        text += '\n';
+    }
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+bool paletteIsRamps(const mkdata::Palette& p)
+{
+    if (p[0] || p[1] || p[2])
+    {
+        return fail("palette: colour 0 must be black");
+    }
+    for (int r = 0; r < 16; ++r)
+    {
+        for (int s = 1; s < 16; ++s)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                if (p[static_cast<std::size_t>((r * 16 + s) * 3 + k)] <
+                    p[static_cast<std::size_t>((r * 16 + s - 1) * 3 + k)])
+                {
+                    return fail("palette: ramp " + std::to_string(r) + " darkens at shade " +
+                                std::to_string(s));
+                }
+            }
+        }
+    }
+    return true;
+}
+// The plan --example writes: one stone hall around the fixed places, a brick
+// pillar right in front of the start, a timber room with a window, and
+// remarks that say how to go on.
+std::string examplePlan()
+{
+    std::string t =
+        "; A world for tilecast-world. Lines starting with ';' are remarks.\n"
+        ";\n"
+        "; Legend: a character, what it is, and its texture slots.\n"
+        ";   solid C SLOT          a solid block; its four faces show slot 1..9\n"
+        ";   see   C SLOT          a see-through wall: colour 15 of the texture is a hole\n"
+        ";   room  C FLOOR CEILING an open cell with these floor and ceiling slots 0..9\n"
+        "solid S 2   ; grey stone: the outer wall\n"
+        "solid X 1   ; the pillar in front of you (slot 1, brick)\n"
+        "solid W 3   ; wooden walls\n"
+        "see   = 6   ; windows\n"
+        "room  . 0 3 ; flagstone floor, timber ceiling\n"
+        "room  , 3 2 ; floorboards, stone vault\n"
+        ";\n"
+        "; You start in cell (10, 56), the @ below (a room cell), facing down the page.\n"
+        "; The sprites stand in cells (1, 62) (2, 62) (10, 58) (1, 2) (2, 2) (6, 16),\n"
+        "; which must be room cells too, and the outer border must be solid.\n"
+        ";\n"
+        "; Your own pictures: 'texture SLOT FILE' (PNG, JPEG, BMP, GIF or TGA, the file\n"
+        "; beside this plan); slots without one keep the default world's picture.\n"
+        ";   texture 1 mywall.png\n"
+        "room  @ 0 3 ; the start: a room like '.'\n"
+        "plan\n";
+    for (int row = N - 1; row >= 0; --row)
+    {
+        std::string line(N, '.');
+        for (int col = 0; col < N; ++col)
+        {
+            bool border = row == 0 || row == N - 1 || col == 0 || col == N - 1;
+            if (border)
+            {
+                line[static_cast<std::size_t>(col)] = 'S';
+            }
+            else if (row >= 30 && row <= 40 && col >= 30 && col <= 44 &&
+                     (row == 30 || row == 40 || col == 30 || col == 44))
+            {
+                // A timber room with windows on its long sides and a door.
+                bool window = (row == 30 || row == 40) && col >= 35 && col <= 39;
+                bool door = col == 30 && row == 35;
+                line[static_cast<std::size_t>(col)] = door ? '.' : window ? '=' : 'W';
+            }
+            else if (row > 30 && row < 40 && col > 30 && col < 44)
+            {
+                line[static_cast<std::size_t>(col)] = ',';
+            }
+        }
+        if (row == 54)
+        {
+            line[10] = 'X';
+        }
+        if (row == 56)
+        {
+            line[10] = '@';
+        }
+        t += line + " ; " + std::to_string(row) + "\n";
+    }
+    return t;
+}
+
+int usage(const std::string& what)
+{
+    std::fprintf(stderr, "tilecast-world: %s\nTry 'tilecast-world --help' for more information.\n",
+                 what.c_str());
+    return 2;
+}
+
+const char* const helpText =
+    "Usage: tilecast-world PLAN DIR\n"
+    "  or:  tilecast-world --example PLAN\n"
+    "Compiles the world plan PLAN into the folder DIR, which tilecast then\n"
+    "walks (tilecast --data DIR): the six grid files, pal.pcx, the eleven\n"
+    "textures (each slot the picture the plan names, converted as tilecast-pcx\n"
+    "does, or the default world's) and QUARVEL.MAP when the plan has a\n"
+    "'sectors' line. Nothing is written into DIR unless the whole plan\n"
+    "compiles; DIR is made if missing. Errors name the plan line and the cell.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help        show this text and exit\n"
+    "      --version     show the version and exit\n"
+    "      --example     write a small plan to start from into PLAN\n"
+    "      --raw RAWDIR  also write each texture's 4096 indices as NAME.idx and\n"
+    "                    the palette's 768 bytes as pal.rgb into RAWDIR\n";
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string planFile, outDir, rawDir;
+    bool example = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string a = argv[i];
+        if (a == "-h" || a == "--help")
+        {
+            std::fputs(helpText, stdout);
+            return 0;
+        }
+        if (a == "--version")
+        {
+            std::printf("tilecast-world %s\n", TILECAST_VERSION);
+            return 0;
+        }
+        if (a == "--raw")
+        {
+            if (i + 1 >= argc)
+            {
+                return usage("missing argument for --raw");
+            }
+            rawDir = argv[++i];
+        }
+        else if (a == "--example")
+        {
+            example = true;
+        }
+        else if (a.size() > 1 && a[0] == '-')
+        {
+            return usage("unknown option " + a);
+        }
+        else if (planFile.empty())
+        {
+            planFile = a;
+        }
+        else if (outDir.empty() && !example)
+        {
+            outDir = a;
+        }
+        else
+        {
+            return usage("too many arguments: " + a);
+        }
+    }
+    std::string error;
+    if (example)
+    {
+        if (planFile.empty())
+        {
+            return usage("--example needs the plan file to write");
+        }
+        std::string text = examplePlan();
+        if (!texconv::WriteFileAtomic(planFile, std::vector<std::uint8_t>(text.begin(), text.end()),
+                                      error))
+        {
+            return failed(error);
+        }
+        std::printf("tilecast-world: wrote the example plan %s\n", planFile.c_str());
+        return 0;
+    }
+    if (planFile.empty() || outDir.empty())
+    {
+        return usage("needs a plan and a folder");
+    }
+
+    // Everything is made in memory first; the folder is touched only after.
+    Plan plan;
+    if (!readPlan(planFile, plan) || !checkPlan(planFile, plan))
+    {
+        return 1;
+    }
+    Tables t = build(plan);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+        {"wall_u.map", gridBytes(t.u)},    {"wall_d.map", gridBytes(t.d)},
+        {"wall_r.map", gridBytes(t.r)},    {"wall_l.map", gridBytes(t.l)},
+        {"floor.map", gridBytes(t.floor)}, {"cell.map", gridBytes(t.ceiling)},
+    };
+
+    mkdata::Palette pal = mkdata::MakePalette();
+    if (!paletteIsRamps(pal))
+    {
+        return 1;
+    }
+    texconv::Palette convPal = texconv::DefaultPalette();
+    std::vector<mkdata::TextureFile> textures = mkdata::MakeTextures();
+    for (mkdata::TextureFile& tex : textures)
+    {
+        auto img = plan.images.find(tex.slot);
+        if (img == plan.images.end())
+        {
+            continue;
+        }
+        // Transparent pixels are the key colour: holes in see-through walls
+        // and around sprites.
+        texconv::Options opt{img->second.dither, true};
+        std::string note;
+        if (!texconv::ImageToTexture(img->second.file, convPal, opt, tex.image, note, error))
+        {
+            return failed(at(planFile, img->second.line) + error);
+        }
+        if (!note.empty())
+        {
+            std::fprintf(stderr, "tilecast-world: %s%s\n", at(planFile, img->second.line).c_str(),
+                         note.c_str());
+        }
+    }
+    textures.push_back({"pal.pcx", -1, mkdata::MakeSwatch()});
+    for (const mkdata::TextureFile& tex : textures)
+    {
+        files.push_back(
+            {tex.name, mkdata::EncodePcx(tex.image.data(), mkdata::SIDE, mkdata::SIDE, pal)});
+    }
+
+    std::string summary;
+    if (!plan.sectors.empty())
+    {
+        std::vector<std::uint8_t> map;
+        // A version-7 MAP file is taken as it is, anything else as a sector plan.
+        std::ifstream probe(plan.sectors, std::ios::binary);
+        if (!probe)
+        {
+            return failed(at(planFile, plan.sectorsLine) + plan.sectors + ": cannot open");
+        }
+        std::vector<std::uint8_t> head(4, 0);
+        probe.read(reinterpret_cast<char*>(head.data()), 4);
+        if (probe.gcount() == 4 && head == std::vector<std::uint8_t>{7, 0, 0, 0})
+        {
+            probe.seekg(0);
+            map.assign(std::istreambuf_iterator<char>(probe), std::istreambuf_iterator<char>());
+        }
+        else if (!mkquarvel_Compile(plan.sectors, map, summary, error))
+        {
+            return failed(at(planFile, plan.sectorsLine) + plan.sectors + ": " + error);
+        }
+        files.push_back({"QUARVEL.MAP", map});
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec)
+    {
+        return failed(outDir + ": " + ec.message());
+    }
+    std::vector<std::string> temps;
+    for (const auto& f : files)
+    {
+        std::string temp;
+        if (!texconv::WriteTemp(outDir + "/" + f.first, f.second, temp, error))
+        {
+            for (const std::string& done : temps)
+            {
+                std::remove(done.c_str());
+            }
+            return failed(error);
+        }
+        temps.push_back(temp);
+    }
+    for (std::size_t i = 0; i < files.size(); i++)
+    {
+        if (!texconv::CommitTemp(temps[i], outDir + "/" + files[i].first, error))
+        {
+            for (std::size_t k = i + 1; k < files.size(); k++)
+            {
+                std::remove(temps[k].c_str());
+            }
+            return failed(error);
+        }
+    }
+
+    if (!rawDir.empty())
+    {
+        std::filesystem::create_directories(rawDir, ec);
+        for (const mkdata::TextureFile& tex : textures)
+        {
+            std::string base = tex.name.substr(0, tex.name.find('.'));
+            if (!texconv::WriteFileAtomic(
+                    rawDir + "/" + base + ".idx",
+                    std::vector<std::uint8_t>(tex.image.begin(), tex.image.end()), error))
+            {
+                return failed(error);
+            }
+        }
+        if (!texconv::WriteFileAtomic(rawDir + "/pal.rgb",
+                                      std::vector<std::uint8_t>(pal.begin(), pal.end()), error))
+        {
+            return failed(error);
+        }
+    }
+    std::printf("tilecast-world: %s: %zu files%s%s\n", outDir.c_str(), files.size(),
+                summary.empty() ? "" : "; QUARVEL.MAP ", summary.c_str());
+    return 0;
+}
