@@ -16,20 +16,24 @@
 
 namespace
 {
-const char* const worldfiles[] = {"wall_u.map", "wall_d.map", "wall_r.map",
-                                  "wall_l.map", "floor.map",  "cell.map",
-                                  "pal.pcx",    "wall00.pcx", "enemy00.pcx"};
-
 bool worldin(const std::string& dir)
 {
-    for (const char* f : worldfiles)
+    auto here = [&](const char* f) { return ::access((dir + "/" + f).c_str(), F_OK) == 0; };
+    for (const char* f : m_gridfiles)
     {
-        if (::access((dir + "/" + f).c_str(), F_OK) == 0)
+        if (here(f))
         {
             return true;
         }
     }
-    return false;
+    for (const char* f : m_texturefiles)
+    {
+        if (here(f))
+        {
+            return true;
+        }
+    }
+    return here(m_palettefile);
 }
 
 // A newcomer who starts the program in a folder without a world gets the
