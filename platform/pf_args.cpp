@@ -53,8 +53,9 @@ const OptionDoc options[] = {
     {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
     {"--frames", "DIR", Opt::frames,
      "write what the display shows at every key read as DIR/frame-NNNNN.png\n"
-     "(8-bit indexed PNG with the current palette; none for the scan code\n"
-     "after the 0 of an extended key); DIR and its missing parents are made"},
+     "(8-bit indexed PNG with the current palette; at the read of the scan code "
+     "after a 0 only when the picture changed since that 0); DIR and its missing "
+     "parents are made"},
     {"--data", "DIR", Opt::data,
      "change into DIR first; the world's files are read from the working directory "
      "(without --data, a folder that holds none of them means the default world "

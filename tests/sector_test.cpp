@@ -841,12 +841,30 @@ TEST(Viewer, StartAdjustmentAndHeadingRange)
         EXPECT_EQ(Posx, 1000 - QMAP_STARTBACKX);
         EXPECT_EQ(Posy, 2000 - QMAP_STARTBACKY);
         EXPECT_EQ(pf_GetMode(), 0x03);
-        // The read of a scan code shows no new frame.
+        // The read of a scan code shows no new frame: nothing was redrawn since its 0.
         EXPECT_EQ(r.frames.size(),
                   c.keys.size() + 1 -
                       static_cast<std::size_t>(std::count(c.keys.begin(), c.keys.end(), 0)));
     }
     EXPECT_NEAR(thetaof(1263), 3.8747, 1e-4);
+}
+
+// Above 2048 the 0 of an extended key brings the heading back into range and
+// redraws before its scan code is read. Reduced by 2048 the heading is not
+// quite a whole turn less (pi is 3.1415 here), so the picture can differ: in
+// the default map at 786 + 1263 = 2049 it does, and that picture gets a frame.
+TEST(Viewer, ZeroOfAnExtendedKeyRedrawsIntoAFrame)
+{
+    std::vector<std::uint8_t> bytes = readfile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP");
+    ASSERT_GE(bytes.size(), 18u);
+    bytes[16] = 786 & 0xFF;
+    bytes[17] = 786 >> 8;
+    InTempDir dir;
+    dir.write(bytes);
+    ViewRun r = view({0, PF_SC_LEFT});
+    ASSERT_EQ(r.frames.size(), 3u); // the 0's read, the scan code's, the ESC's
+    EXPECT_NE(r.frames[1].pixels, r.frames[0].pixels);
+    EXPECT_EQ(r.frames[2].pixels, r.frames[1].pixels);
 }
 
 TEST(Viewer, MovesTruncateTowardZero)

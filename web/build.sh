@@ -48,11 +48,12 @@ rm -f "$OBJ"/*.o
 printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -n 1 sh -c \
     'em++ '"${cflags[*]}"' -c "$0" -o "'"$OBJ"'/$(echo "${0%.cpp}" | tr / _).o"'
 
-# The blocking key read sleeps through Asyncify; the data set lies at / and
-# the page starts the program there (--data /). emcc's own HTML page is not
-# used: the page is ours.
+# The blocking key read sleeps through Asyncify on a promise (web/library.js);
+# the data set lies at / and the page starts the program there (--data /).
+# emcc's own HTML page is not used: the page is ours.
 em++ "${objects[@]}" -O2 -o "$SITE/tilecast.js" \
-    -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
+    -sASYNCIFY -sASYNCIFY_IMPORTS=web_waitkey --js-library web/library.js \
+    -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
     -sENVIRONMENT=web "${lflags[@]}" \
     --embed-file "$DATA@/"
 
