@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -25,6 +26,14 @@ bool terminalopen = false;
 bool windowscriptkey(int& code)
 {
     return !pf_sdl_Closed() && pf_NextScriptKey(code);
+}
+
+// True when both names lead to one existing file.
+bool samefile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool havedisplay()
@@ -48,6 +57,15 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     bool headless = opt.headless || opt.haskeys || !opt.frames.empty() || !opt.gif.empty();
     const bool timedemo = !opt.timedemo.empty();
     const std::string& keysfile = timedemo ? opt.timedemo : opt.keysfile;
+    // Writing over the script being played would cut it short.
+    for (const std::string* out : {&opt.record, &opt.gif})
+    {
+        if (!out->empty() && !keysfile.empty() && samefile(*out, keysfile))
+        {
+            error = *out + ": is the key script being played; write to another file";
+            return false;
+        }
+    }
     if (timedemo && !headless && opt.terminal)
     {
         error = "--timedemo runs in the window or with --headless, not in the terminal";
@@ -112,7 +130,8 @@ bool pf_Open(const pf_Options& opt, std::string& error)
             pf_SetKeySource(windowscriptkey);
         }
     }
-    // Both files are named from where the program was started.
+    // Opened before the change into --data: the name is taken from where the
+    // program was started, as those of the GIF and the frames folder are.
     if (!opt.record.empty() && !pf_session_Record(opt.record, error))
     {
         pf_Close();

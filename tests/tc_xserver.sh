@@ -1,7 +1,7 @@
 # Shell helpers for tests that drive a real window on a virtual X server.
 # Source it after setting WORK (a scratch folder); it defines:
-#   tc_xserver        starts Xvfb on a free display and exports DISPLAY (XPID
-#                     is its PID); returns 1 with the server's log when none starts
+#   tc_xserver        starts Xvfb on a display it picks and exports DISPLAY (XPID
+#                     is its PID); returns 1 with the server's log when it cannot
 #   tc_start DIR CMD  runs a window program in DIR (at most 60 s), output to
 #                     DIR/out and DIR/err; RUNPID is timeout's PID
 #   tc_finish         waits for it; STATUS is its exit status
@@ -12,29 +12,26 @@ RUNPID=
 
 tc_xserver()
 {
-    local n
-    for n in $(seq 70 199); do
-        if [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; then
-            continue
-        fi
-        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-        XPID=$!
-        for _ in $(seq 50); do
-            if [ -e /tmp/.X11-unix/X$n ] || ! kill -0 $XPID 2> /dev/null; then break; fi
-            sleep 0.1
-        done
-        if kill -0 $XPID 2> /dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-            export DISPLAY=:$n
-            export SDL_VIDEODRIVER=x11
-            # The X, GL and D-Bus libraries SDL loads keep a few blocks to the end.
-            export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-            return 0
-        fi
-        wait $XPID 2> /dev/null
-        XPID=
+    # The server picks a free display itself and says which when it is ready,
+    # so tests that start servers at the same time never share one.
+    : > "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
+    XPID=$!
+    local n=
+    for _ in $(seq 100); do
+        n=$(tr -dc 0-9 < "$WORK/display")
+        if [ -n "$n" ] || ! kill -0 $XPID 2> /dev/null; then break; fi
+        sleep 0.1
     done
-    cat "$WORK/xvfb.log"
-    return 1
+    if [ -z "$n" ] || ! kill -0 $XPID 2> /dev/null; then
+        cat "$WORK/xvfb.log"
+        XPID=
+        return 1
+    fi
+    export DISPLAY=:$n
+    export SDL_VIDEODRIVER=x11
+    # The X, GL and D-Bus libraries SDL loads keep a few blocks to the end.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
 tc_start()
