@@ -22,7 +22,7 @@ int column = 0;
 bool timing = false;
 std::string timedbackend;
 void (*timedsize)(int& w, int& h) = nullptr;
-long pictures = 0;
+long presents = 0; // pf_Presents() when the clock started
 std::chrono::steady_clock::time_point start;
 
 void put(const std::string& text)
@@ -50,21 +50,25 @@ void put(const std::string& text)
 
 void tap(int code)
 {
-    if (prefix)
+    const bool scancode = prefix;
+    prefix = code == 0 && !scancode;
+    if (timing && !prefix)
+    {
+        // The picture drawn for this key is presented even where it looks
+        // like the one before: the timedemo shows every picture it draws.
+        // The scan code of an extended key follows its 0 with no picture
+        // between them.
+        pf_MarkChanged();
+    }
+    if (scancode)
     {
         // The scan code completes the extended key: written as one, by name.
         put(pf_KeyScriptText(code, true));
-        prefix = false;
-        return;
     }
-    // Every read but that of a scan code shows a picture.
-    pictures++;
-    if (code == 0)
+    else if (!prefix)
     {
-        prefix = true;
-        return;
+        put(pf_KeyScriptText(code, false));
     }
-    put(pf_KeyScriptText(code, false));
 }
 } // namespace
 
@@ -88,7 +92,7 @@ void pf_session_Timedemo(const std::string& backend, void (*size)(int& w, int& h
     timing = true;
     timedbackend = backend;
     timedsize = size;
-    pictures = 0;
+    presents = pf_Presents();
     prefix = false;
     pf_SetKeyTap(tap);
     start = std::chrono::steady_clock::now();
@@ -106,9 +110,10 @@ void pf_session_End()
         {
             timedsize(w, h);
         }
+        const long frames = pf_Presents() - presents;
         std::fprintf(stderr, "tilecast: timedemo: %ld frames in %.3f s, %.1f fps, %s %dx%d\n",
-                     pictures, seconds, seconds > 0 ? pictures / seconds : 0.0,
-                     timedbackend.c_str(), w, h);
+                     frames, seconds, seconds > 0 ? frames / seconds : 0.0, timedbackend.c_str(), w,
+                     h);
     }
     if (record)
     {

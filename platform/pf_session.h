@@ -11,12 +11,13 @@
 // False with "FILE: reason" when the file cannot be made.
 bool pf_session_Record(const std::string& path, std::string& error);
 
-// Counts the pictures shown from now on and starts the clock. The closing
-// line names `backend` and the size of its picture at the end, which `size`
-// gives (null: the 320x200 of display memory).
+// Starts the clock and counts the presents from now on; the picture of
+// every key read is presented, also where it looks like the one before. The
+// closing line names `backend` and the size of its picture at the end,
+// which `size` gives (null: the 320x200 of display memory).
 void pf_session_Timedemo(const std::string& backend, void (*size)(int& w, int& h));
 
 // Ends the recording (the 0 of an extended key still waiting for its scan
 // code is written as {#0}) and writes the timedemo line to standard error:
-// pictures, seconds, pictures per second, backend. Only the first call acts.
+// frames presented, seconds, frames per second, backend. Only the first call acts.
 void pf_session_End();

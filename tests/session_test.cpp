@@ -137,12 +137,16 @@ TEST_F(Session, AFileThatCannotBeMadeIsOneLine)
 
 TEST_F(Session, TimedemoCountsEveryPictureButNotTheScanCodes)
 {
+    pf_SetMode(PF_MODE_13H);
     pf_session_Timedemo("headless", nullptr);
     pf_headless_QueueKeys(parsed("{up*5}abc"));
     for (int i = 0; i < 13 + 1; i++)
     {
-        pf_ReadKey(); // 5 extended keys (10 reads, 5 pictures), 3 letters, ESC
+        // 5 extended keys (10 reads, 5 pictures), 3 letters, ESC: the same
+        // picture every time, presented at every read but a scan code's.
+        pf_ReadKey();
     }
+    pf_SetMode(PF_MODE_TEXT);
     testing::internal::CaptureStderr();
     pf_session_End();
     pf_session_End(); // only the first call writes
