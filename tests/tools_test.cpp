@@ -352,6 +352,10 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"unknown character", 40, 5, 'Z', "",
          "plan.txt:" + std::to_string(rowLine(40)) + ": cell (5, 40)"},
     };
+    // The example never goes over a plan that is there.
+    Outcome again = run("'" + worldTool + "' --example base.txt");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("base.txt: already exists"), std::string::npos) << again.err;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);

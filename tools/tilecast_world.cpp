@@ -572,7 +572,7 @@ const char* const helpText =
     "Options:\n"
     "  -h, --help        show this text and exit\n"
     "      --version     show the version and exit\n"
-    "      --example     write a small plan to start from into PLAN\n"
+    "      --example     write a small plan to start from into PLAN (a new file)\n"
     "      --raw RAWDIR  also write each texture's 4096 indices as NAME.idx and\n"
     "                    the palette's 768 bytes as pal.rgb into RAWDIR\n";
 } // namespace
@@ -629,6 +629,12 @@ int main(int argc, char** argv)
         if (planFile.empty())
         {
             return usage("--example needs the plan file to write");
+        }
+        // A plan is what a user edits by hand: never written over.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(planFile, ec)))
+        {
+            return failed(planFile + ": already exists; the example goes only into a new file");
         }
         std::string text = examplePlan();
         if (!texconv::WriteFileAtomic(planFile, std::vector<std::uint8_t>(text.begin(), text.end()),
