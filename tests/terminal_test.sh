@@ -57,7 +57,17 @@ start() {
     shift 3
     tm kill-session -t tc 2>/dev/null || true
     rm -f "$WORK/$tag".*
-    tm new-session -d -s tc -x "$cols" -y "$rows" sh "$WORK/run.sh" "$tag" "$@"
+    # The server quits once its last session is killed; a new session asked
+    # for while it is still quitting fails ("server exited unexpectedly").
+    local made=
+    for _ in $(seq 1 20); do
+        if tm new-session -d -s tc -x "$cols" -y "$rows" sh "$WORK/run.sh" "$tag" "$@" 2>"$WORK/tmux.err"; then
+            made=1
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$made" ] || fail "$tag: tmux cannot start a session: $(cat "$WORK/tmux.err")"
     # Keys are sent once the program is in mode 13h (on the alternate screen).
     for _ in $(seq 1 150); do
         [ "$(tm display -p -t tc '#{alternate_on}')" = 1 ] && return 0
