@@ -151,7 +151,8 @@ TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
 
 TEST(Cli, FramesFolder)
 {
-    fs::path top = fs::temp_directory_path() / "tilecast_cli_frames";
+    fs::path top =
+        fs::temp_directory_path() / ("tilecast_cli_frames_" + std::to_string(::getpid()));
     fs::remove_all(top);
     fs::path frames = top / "missing" / "parents";
     Outcome r = tilecast("--headless --keys 'ww' --frames '" + frames.string() + "'");
@@ -165,7 +166,8 @@ TEST(Cli, FramesFolder)
 
 TEST(Cli, RelativeFramesFolderIsTakenBeforeChangingToTheData)
 {
-    fs::path here = fs::temp_directory_path() / "tilecast_cli_relative";
+    fs::path here =
+        fs::temp_directory_path() / ("tilecast_cli_relative_" + std::to_string(::getpid()));
     fs::remove_all(here);
     fs::create_directories(here);
     Outcome r = tilecast("--headless --keys 'w' --data '" TC_DATA_DIR "' --frames shots", here);
