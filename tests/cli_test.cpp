@@ -69,6 +69,34 @@ TEST(Cli, HelpAndVersion)
     EXPECT_EQ(v.out, "tilecast " TC_VERSION "\n"); // the project's version
 }
 
+TEST(Cli, ReadmeShowsTheHelpAsItIs)
+{
+    // The block under the README's "## Options" heading is --help word for word.
+    std::istringstream readme(slurp(fs::path(TC_SOURCE_DIR) / "README.md"));
+    std::string line, block;
+    bool heading = false, inblock = false;
+    while (std::getline(readme, line))
+    {
+        if (!heading)
+        {
+            heading = line == "## Options";
+        }
+        else if (!inblock && line == "```")
+        {
+            inblock = true;
+        }
+        else if (inblock && line == "```")
+        {
+            break;
+        }
+        else if (inblock)
+        {
+            block += line + "\n";
+        }
+    }
+    EXPECT_EQ(block, tilecast("--help").out);
+}
+
 TEST(Cli, UsageErrorsExitWithStatusTwo)
 {
     for (const char* args : {"--bogus", "--task", "--task five", "--scale 99", "extra"})
