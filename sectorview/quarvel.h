@@ -39,13 +39,22 @@ void q_SetHeading(std::int16_t heading);
 // One frame: the drawing surface cleared and the start sector cast into it.
 void q_DrawFrame();
 
-// What the caster has walked since the counts were last set to zero: sector
-// visits and walls taken in them. Only the benchmarks read these (the cost
-// of a frame grows with them).
+// The most one frame walks and draws, whatever the map: walls walked and
+// columns of solid walls drawn (each at most 200 pixels). Past either the
+// frame stops walking; no real map comes near them.
+constexpr std::int32_t Q_FRAMEWALLS = 1 << 18;
+constexpr std::int32_t Q_FRAMECOLUMNS = 1 << 16;
+
+// What the caster has done since the counts were last set to zero: sector
+// visits, walls taken in them, columns of solid walls drawn and the pixels
+// in them. Only benchmarks and tests read these (the cost of a frame grows
+// with them).
 struct q_Census
 {
     long sectors;
     long walls;
+    long columns;
+    long pixels;
 };
 extern q_Census q_census;
 
