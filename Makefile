@@ -1,10 +1,13 @@
 # tilecast: the two commands of the README, and a few for maintainers.
-#   make run    install what is missing, build, and open the default world in a window
-#   make test   install what is missing, build, and run every test
+#   make run    install what is missing, build what running needs, open the default world
+#   make test   install what is missing, build everything, and run every test
+#   make install [PREFIX=/usr/local]   the programs, the default world, the manual pages
+#   make uninstall                     removes what the last make install put in place
 #   make web    build the browser version into build-web/site (a static folder)
 #   make sanitize     every test again in build-asan, under ASan and UBSan
 #   make fuzz-short   build the fuzz harnesses (clang) in build-fuzz, run each a few seconds
 #   make fuzz FUZZ_SECONDS=N   the same, N seconds each (default 300)
+#   make format-check every C++ file as the repository's .clang-format has it
 BUILD ?= build
 WEB ?= build-web
 JOBS ?= $(shell nproc)
@@ -20,7 +23,14 @@ FUZZ_SHORT_SECONDS ?= 8
 SAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all run test build deps deps-test clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
+PREFIX ?= /usr/local
+# What running the program needs: the program and the default world (which
+# builds tilecast-world, the command that makes it); installing adds the
+# converter and the manual pages. Neither builds the tests or benchmarks.
+RUN_TARGETS = tilecast tilecast_data
+INSTALL_TARGETS = $(RUN_TARGETS) tilecast-pcx tilecast-world tilecast_man
+
+.PHONY: all run test build configure install uninstall deps deps-test format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
 
 all: build
 
@@ -30,12 +40,22 @@ deps:
 deps-test:
 	@tools/deps.sh test
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(RUN_TARGETS)
 	$(BUILD)/tilecast --data $(BUILD)/data
+
+install: configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P tools/uninstall.cmake
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -56,6 +76,14 @@ fuzz-short: fuzz-build
 
 fuzz: fuzz-build
 	$(SAN_ENV) tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Fails, naming the files, when any tracked C++ file differs from what
+# clang-format makes of it; `clang-format -i FILE` mends one.
+format-check: deps-test
+	@files=$$(git ls-files -- '*.cpp' '*.h'); \
+	bad=$$(for f in $$files; do clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$bad" ]; then echo "format-check: not formatted (clang-format -i FILE):"; echo "$$bad"; exit 1; fi; \
+	echo "format-check: $$(echo "$$files" | wc -l) files formatted"
 
 clean:
 	rm -rf $(BUILD) $(WEB) $(ASAN_BUILD) $(FUZZ_BUILD)

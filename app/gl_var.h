@@ -2,7 +2,7 @@
 // window, the world tables and textures, the shading table, the ray caster's
 // slice lists, the sprites, the drawing surface and the sector viewer's
 // working values. Every module reads and writes these by name.
-// The system's int is 16 bits and its long 32 bits.
+// Whole numbers are 16-bit (std::int16_t) unless they need 32 bits (std::int32_t).
 #pragma once
 
 #include "platform/pf_pc.h"

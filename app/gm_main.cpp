@@ -6,6 +6,7 @@
 #include "mapview/db_rays.h"
 #include "platform/pf_args.h"
 #include "platform/pf_boot.h"
+#include "platform/pf_home.h"
 #include "render/re_light.h"
 #include "render/re_sprte.h"
 
@@ -15,17 +16,47 @@
 
 namespace
 {
-// A newcomer who starts the program in the wrong folder gets told why the
-// world is empty: one line, on standard error, when none of its files is here.
-void checkworld()
+bool worldin(const std::string& dir)
 {
-    const char* files[] = {"wall_u.map", "wall_d.map", "wall_r.map", "wall_l.map", "floor.map",
-                           "cell.map",   "pal.pcx",    "wall00.pcx", "enemy00.pcx"};
-    for (const char* f : files)
+    auto here = [&](const char* f) { return ::access((dir + "/" + f).c_str(), F_OK) == 0; };
+    for (const char* f : m_gridfiles)
     {
-        if (::access(f, F_OK) == 0)
+        if (here(f))
         {
-            return;
+            return true;
+        }
+    }
+    for (const char* f : m_texturefiles)
+    {
+        if (here(f))
+        {
+            return true;
+        }
+    }
+    return here(m_palettefile);
+}
+
+// A newcomer who starts the program in a folder without a world gets the
+// default world that was built or installed with the program, and a line on
+// standard error saying where it is. With --data the folder was chosen, so
+// then the line says why the world is empty instead.
+void checkworld(const pf_Options& opt)
+{
+    if (worldin("."))
+    {
+        return;
+    }
+    if (opt.data.empty())
+    {
+        for (const std::string& dir : pf_DefaultWorldDirs())
+        {
+            if (worldin(dir) && ::chdir(dir.c_str()) == 0)
+            {
+                std::fprintf(stderr,
+                             "tilecast: no world files here; using the default world in %s\n",
+                             dir.c_str());
+                return;
+            }
         }
     }
     char cwd[4096];
@@ -51,7 +82,7 @@ int main(int argc, char** argv)
     }
     m_firsttask = static_cast<std::int16_t>(opt.task);
     d_showrays = opt.rays;
-    checkworld();
+    checkworld(opt);
 
     m_LoadWorld();
 

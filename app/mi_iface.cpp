@@ -46,24 +46,27 @@ std::int16_t stepped(std::int16_t v, double d)
 
 } // namespace
 
+const char* const m_gridfiles[M_GRIDFILES] = {"wall_u.map", "wall_d.map", "wall_r.map",
+                                              "wall_l.map", "floor.map",  "cell.map"};
+const char* const m_texturefiles[M_TEXTUREFILES] = {
+    "wall00.pcx", "wall10.pcx", "wall11.pcx", "wall15.pcx", "wall14.pcx", "wall18.pcx",
+    "wall17.pcx", "wall16.pcx", "wall12.pcx", "wall13.pcx", "enemy00.pcx"};
+const char* const m_palettefile = "pal.pcx";
+
 void m_LoadWorld()
 {
     auto name = [](const char* s) { return reinterpret_cast<const unsigned char*>(s); };
     m_FreeWorld();
-    MapTableU = m_InitMap(name("wall_u.map"));
-    MapTableD = m_InitMap(name("wall_d.map"));
-    MapTableR = m_InitMap(name("wall_r.map"));
-    MapTableL = m_InitMap(name("wall_l.map"));
-    CellTable = m_InitMap(name("floor.map"));
-    FloorTable = m_InitMap(name("cell.map"));
-    // Slot 10 is the sprites' image; 0..9 are the walls'.
-    const char* files[11] = {"wall00.pcx", "wall10.pcx", "wall11.pcx", "wall15.pcx",
-                             "wall14.pcx", "wall18.pcx", "wall17.pcx", "wall16.pcx",
-                             "wall12.pcx", "wall13.pcx", "enemy00.pcx"};
-    for (int slot = 10; slot >= 0; slot--)
+    MapTableU = m_InitMap(name(m_gridfiles[0]));
+    MapTableD = m_InitMap(name(m_gridfiles[1]));
+    MapTableR = m_InitMap(name(m_gridfiles[2]));
+    MapTableL = m_InitMap(name(m_gridfiles[3]));
+    CellTable = m_InitMap(name(m_gridfiles[4]));
+    FloorTable = m_InitMap(name(m_gridfiles[5]));
+    for (int slot = M_TEXTUREFILES - 1; slot >= 0; slot--)
     {
         std::free(Texture[slot]);
-        Texture[slot] = m_LoadSmallPcx(name(files[slot]));
+        Texture[slot] = m_LoadSmallPcx(name(m_texturefiles[slot]));
     }
 }
 
@@ -207,7 +210,7 @@ int m_Interface()
     }
     v_InitScreenBuffer();
     v_SetMode(VMODE_13H);
-    m_SetPaletteFile(reinterpret_cast<const unsigned char*>("pal.pcx"));
+    m_SetPaletteFile(reinterpret_cast<const unsigned char*>(m_palettefile));
     for (;;)
     {
         switch (task)
@@ -233,7 +236,8 @@ int m_Interface()
         default:
             v_SetMode(VMODE_TEXT);
             std::printf("m_Interface(): Task inexistente.\n");
-            return 0;
+            // A task code that names no task: the run has failed.
+            return 1;
         }
         if (task == TaskEsc)
         {

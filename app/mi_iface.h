@@ -16,6 +16,16 @@ constexpr std::int16_t START_ANGLE = ANGLE_270;
 // The task the dispatcher starts with (1 unless the command line says otherwise).
 extern std::int16_t m_firsttask;
 
+// The files of a world, as the program reads them from the working
+// directory: the six grid files in the order they are loaded (into
+// MapTableU, MapTableD, MapTableR, MapTableL, CellTable, FloorTable), the
+// image of each texture slot 0..10 (slot 10 is the sprites'), and the palette.
+constexpr int M_GRIDFILES = 6;
+constexpr int M_TEXTUREFILES = 11;
+extern const char* const m_gridfiles[M_GRIDFILES];
+extern const char* const m_texturefiles[M_TEXTUREFILES];
+extern const char* const m_palettefile;
+
 // The world in the working directory: the six grid tables, then texture
 // slots 10 down to 0, each as its loader returns it. Whatever was loaded
 // before is released first.
@@ -24,7 +34,8 @@ void m_LoadWorld();
 void m_FreeWorld();
 
 // Runs the tasks until one ends the run; returns the program's exit status:
-// 0, or 1 when the sector viewer could not view its map.
+// 0, or 1 when the sector viewer could not view its map or a task code names
+// no task.
 int m_Interface();
 std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle);
 // An angle brought into 0..7679, as the first-person task keeps it.

@@ -101,7 +101,7 @@ void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y)
     toscreen(*x, *y, *x, *y);
 }
 
-void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap)
+void d_DrawEaglesView(float xmap1, float ymap1, float cxmap1, float cymap1)
 {
     v_ClearScreen();
     const float rowstart = xmap1;
@@ -109,11 +109,11 @@ void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap)
     {
         // A row above or below the screen has no cell to draw; its column
         // sums start again from rowstart on the next row, so it is passed by.
-        const double rowtop = std::trunc(static_cast<double>(ymap1) - cymap);
+        const double rowtop = std::trunc(static_cast<double>(ymap1) - cymap1);
         const double rowbottom = std::trunc(static_cast<double>(ymap1));
         if (!(rowbottom >= 0 && rowtop < PF_SCREENHEIGHT))
         {
-            ymap1 = ymap1 - cymap;
+            ymap1 = ymap1 - cymap1;
             continue;
         }
         for (int col = 0; col < MAP_SIDE; col++)
@@ -122,8 +122,8 @@ void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap)
             // rounding drift is part of where the cells land; the sums for
             // the far edges are taken in double before truncation.
             const double left = std::trunc(static_cast<double>(xmap1));
-            const double right = std::trunc(static_cast<double>(xmap1) + cxmap);
-            const double top = std::trunc(static_cast<double>(ymap1) - cymap);
+            const double right = std::trunc(static_cast<double>(xmap1) + cxmap1);
+            const double top = std::trunc(static_cast<double>(ymap1) - cymap1);
             const double bottom = std::trunc(static_cast<double>(ymap1));
             // Written so that a window that is not a number rejects the cell.
             if (left < PF_SCREENWIDTH && right >= 0 && bottom >= 0 && top < PF_SCREENHEIGHT)
@@ -131,9 +131,9 @@ void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap)
                 drawcell(row, col, screencoord(left), screencoord(top), screencoord(right),
                          screencoord(bottom));
             }
-            xmap1 = xmap1 + cxmap;
+            xmap1 = xmap1 + cxmap1;
         }
-        ymap1 = ymap1 - cymap;
+        ymap1 = ymap1 - cymap1;
         xmap1 = rowstart;
     }
 }

@@ -22,7 +22,7 @@ constexpr std::int16_t D_COLOR_FILL = 3;
 constexpr std::int16_t D_COLOR_PLAYER = 142;
 
 void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y);
-void d_DrawEaglesView(float xmap1, float ymap1, float cxmap, float cymap);
+void d_DrawEaglesView(float xmap1, float ymap1, float cxmap1, float cymap1);
 void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle);
 void d_DebugMapping(std::int16_t mode);
 void d_main();

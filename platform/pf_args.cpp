@@ -24,7 +24,9 @@ enum class Opt
     scale,
     rays,
     gif,
-    gifdelay
+    gifdelay,
+    record,
+    timedemo
 };
 
 struct OptionDoc
@@ -51,10 +53,13 @@ const OptionDoc options[] = {
     {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
     {"--frames", "DIR", Opt::frames,
      "write what the display shows at every key read as DIR/frame-NNNNN.png\n"
-     "(8-bit indexed PNG with the current palette; none for the scan code\n"
-     "after the 0 of an extended key); DIR is made if missing"},
+     "(8-bit indexed PNG with the current palette; at the read of the scan code "
+     "after a 0 only when the picture changed since that 0); DIR and its missing "
+     "parents are made"},
     {"--data", "DIR", Opt::data,
-     "change into DIR first; the world's files are read from the working directory"},
+     "change into DIR first; the world's files are read from the working directory "
+     "(without --data, a folder that holds none of them means the default world "
+     "installed with the program)"},
     {"--task", "N", Opt::task,
      "first task: 1 first-person view (default), 2 map view, 3 sprite reset, 4 sector viewer"},
     {"--fullscreen", nullptr, Opt::fullscreen,
@@ -64,6 +69,14 @@ const OptionDoc options[] = {
      "map view: draw the first-person rays over the map, every\n"
      "eighth column's ray up to its solid wall, with a dot on\n"
      "each see-through wall it passes"},
+    {"--record", "FILE", Opt::record,
+     "write every key the program reads to FILE, as a key script\n"
+     "(--keys-file FILE plays the session again); each key is\n"
+     "written as it is read"},
+    {"--timedemo", "FILE", Opt::timedemo,
+     "play the key script in FILE as fast as the pictures can be\n"
+     "shown (in the window, or headless with --headless), then\n"
+     "write frames, seconds and frames per second to stderr"},
     {"--gif", "FILE", Opt::gif,
      "write the pictures of a headless run (those --frames\n"
      "writes) as one looping animated GIF; implies --headless"},
@@ -91,31 +104,66 @@ int usage(const char* what, const char* arg)
                  arg ? " " : "", arg ? arg : "");
     return 2;
 }
+// The help text fits an 80-column terminal (79 columns, so that no line ends
+// on the last column): each option's text is filled, a
+// word at a time, into the columns right of the option names.
+constexpr std::size_t HELP_WIDTH = 79;
+constexpr std::size_t DOC_COLUMN = 22;
+
+std::string wrap(std::string_view doc, std::size_t used)
+{
+    std::string out;
+    std::size_t col = used;
+    bool linestart = true;
+    std::size_t at = 0;
+    while (at < doc.size())
+    {
+        std::size_t start = doc.find_first_not_of(" \n", at);
+        if (start == std::string_view::npos)
+        {
+            break;
+        }
+        std::size_t end = doc.find_first_of(" \n", start);
+        std::string_view w =
+            doc.substr(start, end == std::string_view::npos ? doc.npos : end - start);
+        at = start + w.size();
+        if (!linestart && col + 1 + w.size() > HELP_WIDTH)
+        {
+            out += '\n';
+            col = 0;
+            linestart = true;
+        }
+        if (linestart)
+        {
+            std::size_t pad = col < DOC_COLUMN ? DOC_COLUMN - col : 1;
+            out += std::string(pad, ' ');
+            col += pad;
+            linestart = false;
+        }
+        else
+        {
+            out += ' ';
+            col++;
+        }
+        out += w;
+        col += w.size();
+    }
+    return out + '\n';
+}
 } // namespace
 
 std::string pf_HelpText()
 {
-    std::string t =
-        "Usage: tilecast [OPTION]...\n"
-        "A first-person walk through a 64x64 tile world, its map from above, and a\n"
-        "viewer for sector maps. Reads its world from the working directory.\n\nOptions:\n";
+    std::string t = "Usage: tilecast [OPTION]...\n"
+                    "A first-person walk through a 64x64 tile world, its map from above, and a\n"
+                    "viewer for sector maps. Reads its world from the working directory, or the\n"
+                    "default world installed with it.\n\nOptions:\n";
     for (const OptionDoc& o : options)
     {
-        std::string head = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : "");
+        std::string head = std::string("  ") + (o.id == Opt::help ? "-h, " : "") + o.name +
+                           (o.arg ? std::string(" ") + o.arg : "");
         t += head;
-        std::string_view doc(o.doc);
-        bool first = true;
-        while (!doc.empty())
-        {
-            std::size_t nl = doc.find('\n');
-            std::string_view line = doc.substr(0, nl);
-            std::size_t col = first ? head.size() : 0;
-            t += std::string(col < 22 ? 22 - col : 1, ' ');
-            t += line;
-            t += '\n';
-            first = false;
-            doc = nl == std::string_view::npos ? std::string_view() : doc.substr(nl + 1);
-        }
+        t += wrap(o.doc, head.size());
     }
     t += "\nKey scripts (--keys, --keys-file):\n"
          "  plain characters stand for themselves, line ends are ignored: 'wW2'\n"
@@ -136,6 +184,10 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
     for (int i = 1; i < argc; i++)
     {
         const char* a = argv[i];
+        if (std::strcmp(a, "-h") == 0)
+        {
+            a = "--help";
+        }
         const OptionDoc* found = nullptr;
         const char* value = nullptr;
         for (const OptionDoc& o : options)
@@ -214,6 +266,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         case Opt::gif:
             opt.gif = value;
             break;
+        case Opt::record:
+            opt.record = value;
+            break;
+        case Opt::timedemo:
+            opt.timedemo = value;
+            break;
         case Opt::gifdelay:
             if (!toint(value, 20, 655350, opt.gifdelay))
             {
@@ -232,6 +290,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
     {
         return usage("--terminal cannot be combined with --headless, --keys, --keys-file, "
                      "--frames or --gif",
+                     nullptr);
+    }
+    if (!opt.timedemo.empty() && opt.haskeys)
+    {
+        return usage("--timedemo plays its own keys: it cannot be combined with --keys or "
+                     "--keys-file",
                      nullptr);
     }
     return -1;

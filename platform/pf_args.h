@@ -1,6 +1,7 @@
-// Command-line options. The system itself takes none; these belong to the
-// platform layer: which backend stands in for the PC, where keys come from,
-// where frames go. The help text is made from the same table that parses.
+// Command-line options, parsed by the platform layer: which backend stands in
+// for the PC, where keys come from, where frames and recordings go, the data
+// folder, the first task and the map view's rays. The help text is made from
+// the same table that parses.
 #pragma once
 
 #include <string>
@@ -20,6 +21,8 @@ struct pf_Options
     bool rays = false;       // --rays
     std::string gif;         // --gif FILE
     int gifdelay = 100;      // --gif-delay MS
+    std::string record;      // --record FILE
+    std::string timedemo;    // --timedemo FILE
 };
 
 // Parses argv into `opt`. Returns -1 when the program should run, otherwise

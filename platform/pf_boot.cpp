@@ -5,18 +5,36 @@
 #include "platform/pf_gif.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
+#include "platform/pf_pc.h"
 #include "platform/pf_sdl.h"
+#include "platform/pf_session.h"
 #include "platform/pf_term.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 bool windowopen = false;
 bool terminalopen = false;
+
+// The timedemo's keys in the window: the script, until it ends or the
+// window is closed.
+bool windowscriptkey(int& code)
+{
+    return !pf_sdl_Closed() && pf_NextScriptKey(code);
+}
+
+// True when both names lead to one existing file.
+bool samefile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 bool havedisplay()
 {
@@ -37,16 +55,32 @@ bool pf_Open(const pf_Options& opt, std::string& error)
 {
     // Keys and frames only make sense without a window: they imply --headless.
     bool headless = opt.headless || opt.haskeys || !opt.frames.empty() || !opt.gif.empty();
+    const bool timedemo = !opt.timedemo.empty();
+    const std::string& keysfile = timedemo ? opt.timedemo : opt.keysfile;
+    // Writing over the script being played would cut it short.
+    for (const std::string* out : {&opt.record, &opt.gif})
+    {
+        if (!out->empty() && !keysfile.empty() && samefile(*out, keysfile))
+        {
+            error = *out + ": is the key script being played; write to another file";
+            return false;
+        }
+    }
+    if (timedemo && !headless && opt.terminal)
+    {
+        error = "--timedemo runs in the window or with --headless, not in the terminal";
+        return false;
+    }
     if (headless)
     {
         pf_headless_Open();
         // The script is checked whole here, then played a key at a time.
-        const bool played = opt.keysfile.empty() ? pf_PlayKeyScript(opt.keys, error)
-                                                 : pf_PlayKeyScriptFile(opt.keysfile, error);
+        const bool played = keysfile.empty() ? pf_PlayKeyScript(opt.keys, error)
+                                             : pf_PlayKeyScriptFile(keysfile, error);
         if (!played)
         {
             // A file's faults already name the file.
-            error = (opt.keysfile.empty() ? "key script: " : "") + error;
+            error = (keysfile.empty() ? "key script: " : "") + error;
             return false;
         }
         pf_headless_StreamKeys(pf_NextScriptKey);
@@ -65,7 +99,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
             std::atexit(pf_gif_Close);
         }
     }
-    else if (opt.terminal || (!havedisplay() && pf_term_Available()))
+    else if (!timedemo && (opt.terminal || (!havedisplay() && pf_term_Available())))
     {
         // Over SSH there is no display, but the terminal itself can show the world.
         if (!pf_term_Open(error))
@@ -82,11 +116,35 @@ bool pf_Open(const pf_Options& opt, std::string& error)
                     "without one";
             return false;
         }
+        if (timedemo && !pf_PlayKeyScriptFile(opt.timedemo, error))
+        {
+            return false;
+        }
         if (!pf_sdl_Open(opt.fullscreen, opt.scale, error))
         {
             return false;
         }
         windowopen = true;
+        if (timedemo)
+        {
+            pf_SetKeySource(windowscriptkey);
+        }
+    }
+    // Opened before the change into --data: the name is taken from where the
+    // program was started, as those of the GIF and the frames folder are.
+    if (!opt.record.empty() && !pf_session_Record(opt.record, error))
+    {
+        pf_Close();
+        return false;
+    }
+    if (timedemo)
+    {
+        pf_session_Timedemo(headless ? "headless" : "window",
+                            headless ? nullptr : pf_sdl_OutputSize);
+    }
+    if (timedemo || !opt.record.empty())
+    {
+        std::atexit(pf_session_End);
     }
     if (!opt.data.empty() && ::chdir(opt.data.c_str()) != 0)
     {
@@ -99,6 +157,8 @@ bool pf_Open(const pf_Options& opt, std::string& error)
 
 void pf_Close()
 {
+    pf_session_End();
+    pf_SetKeySource(nullptr);
     pf_gif_Close();
     if (windowopen)
     {

@@ -22,34 +22,34 @@ bool keep = false;
 std::vector<pf_Frame> frames;
 std::string framedir;
 bool writefailed = false;
-bool prefix = false; // the last key read was the 0 of an extended key
+bool fresh = false; // a picture was presented since the last frame
 void (*sink)(const std::uint8_t* pixels, const std::uint8_t* dac6) = nullptr;
 
 void capture()
 {
+    fresh = false;
     if (pf_GetMode() != PF_MODE_13H || (!keep && framedir.empty() && !sink))
     {
         return;
     }
-    static std::uint8_t black[PF_SCREENSIZE];
-    const std::uint8_t* picture = pf_GetBlank() ? black : pf_vram;
+    pf_Picture picture = pf_GetPicture();
     if (keep)
     {
         pf_Frame& f = frames.emplace_back();
-        std::memcpy(f.pixels.data(), picture, PF_SCREENSIZE);
-        std::memcpy(f.dac.data(), pf_GetDac(), 768);
+        std::memcpy(f.pixels.data(), picture.pixels, PF_SCREENSIZE);
+        std::memcpy(f.dac.data(), picture.dac, 768);
     }
     if (sink)
     {
-        sink(picture, pf_GetDac());
+        sink(picture.pixels, picture.dac);
     }
     if (!framedir.empty() && !writefailed)
     {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%05ld.png", written++);
         std::string error;
-        if (!pf_WritePng8(framedir + name, picture, PF_SCREENWIDTH, PF_SCREENHEIGHT, pf_GetDac(),
-                          false, error))
+        if (!pf_WritePng8(framedir + name, picture.pixels, PF_SCREENWIDTH, PF_SCREENHEIGHT,
+                          picture.dac, false, error))
         {
             // Say it once; the run itself goes on.
             std::fprintf(stderr, "tilecast: cannot write frame: %s\n", error.c_str());
@@ -58,11 +58,18 @@ void capture()
     }
 }
 
+// A present: the picture on display now differs from the one before.
+void show()
+{
+    fresh = true;
+}
+
 int readkey()
 {
-    // The read that completes an extended key (the scan code after a 0) shows
-    // the same picture as the read before it, so it makes no frame of its own.
-    if (!prefix)
+    // Every read makes a frame, except the read that completes an extended
+    // key (the scan code after a 0) when nothing new was presented since the
+    // read of its 0: that picture is the frame just written.
+    if (!pf_ScanCodeDue() || fresh)
     {
         capture();
     }
@@ -77,11 +84,10 @@ int readkey()
     {
         stream = nullptr;
     }
-    prefix = code == 0 && !prefix;
     return code;
 }
 
-const pf_Backend headless = {nullptr, nullptr, readkey, nullptr};
+const pf_Backend headless = {nullptr, show, readkey, nullptr};
 } // namespace
 
 void pf_headless_Open()
@@ -94,7 +100,7 @@ void pf_headless_Open()
     frames.clear();
     framedir.clear();
     writefailed = false;
-    prefix = false;
+    fresh = false;
     sink = nullptr;
     pf_SetBackend(&headless);
 }
@@ -146,9 +152,12 @@ void pf_headless_ClearFrames()
 
 bool pf_headless_SetFrameDir(const std::string& dir, std::string& error)
 {
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+    // The folder and any of its parents that are missing, as mkdir -p does.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made && made != std::errc::file_exists && made != std::errc::not_a_directory)
     {
-        error = dir + ": " + std::strerror(errno);
+        error = dir + ": " + made.message();
         return false;
     }
     struct stat st;

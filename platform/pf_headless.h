@@ -1,9 +1,11 @@
 // Headless backend: no window. Keys come from a queue (calls from a test),
 // then from a stream (the key script being played); once both are empty
 // every read gives ESC, so every view ends.
-// At each key read in mode 13h (but not the read of the scan code that
-// follows the 0 of an extended key, which shows nothing new) the picture on display can be kept in
-// memory and/or written as DIR/frame-NNNNN.png (8-bit indexed, current palette).
+// At each key read in mode 13h the picture on display can be kept in memory
+// and/or written as DIR/frame-NNNNN.png (8-bit indexed, current palette).
+// The read of the scan code that follows the 0 of an extended key makes a
+// frame only when the picture has changed since the read of the 0 (a view
+// that redraws on the 0 alone).
 #pragma once
 
 #include "platform/pf_pc.h"

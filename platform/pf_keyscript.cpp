@@ -358,3 +358,20 @@ bool pf_NextScriptKey(int& code)
     left--;
     return true;
 }
+
+std::string pf_KeyScriptText(int code, bool extended)
+{
+    for (const NamedKey& k : namedkeys)
+    {
+        if (k.extended == extended && k.code == code)
+        {
+            return std::string("{") + k.name + "}";
+        }
+    }
+    if (!extended && code > ' ' && code < 127)
+    {
+        return std::string(1, static_cast<char>(code));
+    }
+    std::string number = "{#" + std::to_string(code & 255) + "}";
+    return extended ? "{#0}" + number : number;
+}

@@ -28,3 +28,8 @@ bool pf_PlayKeyScript(std::string_view script, std::string& error);
 bool pf_PlayKeyScriptFile(const std::string& path, std::string& error);
 // The next code of the script being played; false once it has ended.
 bool pf_NextScriptKey(int& code);
+
+// One key in the notation: the character itself where it stands for itself,
+// else its name ({esc}, {space}, {lbrace}) or {#N}. `extended`: `code` is the
+// scan code read after a 0, written as its name ({up}, {f1}) or {#0}{#N}.
+std::string pf_KeyScriptText(int code, bool extended);

@@ -1,5 +1,11 @@
 // The state of the stand-in PC: display memory, DAC, mode and blanking.
 // Backends are told when the picture must reach the screen and asked for keys.
+//
+// One present per picture: the layer keeps a copy of what the backend last
+// put on screen (indices, DAC, blanking) and asks for a present only when
+// that differs from what the display holds now, or when the backend said its
+// screen lost the picture. Comparing 64,000 bytes costs a few microseconds;
+// a present of a large window costs milliseconds.
 
 #include "platform/pf_pc.h"
 
@@ -14,6 +20,27 @@ const pf_Backend* backend = &nobackend;
 std::uint8_t mode = PF_MODE_TEXT;
 std::uint8_t dac[768];
 bool blanked = false;
+bool (*keysource)(int& code) = nullptr;
+bool sourced = false; // a key source was set: its end is the end of all keys
+void (*keytap)(int code) = nullptr;
+
+// What the backend last showed, and whether it must show again regardless.
+std::uint8_t shownpixels[PF_SCREENSIZE];
+std::uint8_t showndac[768];
+bool shownblank = false;
+bool marked = true;
+long presents = 0;
+
+// The blanked screen: black everywhere.
+const std::uint8_t blackpixels[PF_SCREENSIZE] = {};
+const std::uint8_t blackdac[768] = {};
+const std::uint32_t blackrgb[256] = {};
+// The colours of the DAC, rebuilt when an entry changes.
+std::uint32_t rgb[256];
+bool rgbstale = true;
+
+int pendingscan = -1; // scan code owed after the 0 of an extended keystroke
+bool scandue = false; // the last read gave the 0 of an extended key
 
 // One step of the VGA default palette's colour wheel: 24 hues at one
 // intensity and saturation, as five levels from the weakest to the strongest.
@@ -38,6 +65,14 @@ void wheel(std::uint8_t* out, const std::uint8_t lv[5])
 void pf_SetBackend(const pf_Backend* b)
 {
     backend = b ? b : &nobackend;
+    pendingscan = -1;
+    scandue = false;
+    marked = true; // a new backend has not shown anything yet
+}
+
+const pf_Backend* pf_GetBackend()
+{
+    return backend;
 }
 
 void pf_DefaultDac(std::uint8_t out[768])
@@ -72,9 +107,11 @@ void pf_SetMode(std::uint8_t m)
     if (m == PF_MODE_13H)
     {
         pf_DefaultDac(dac);
+        rgbstale = true;
         std::memset(pf_vram, 0, sizeof pf_vram);
         blanked = false;
     }
+    marked = true; // a mode set always puts the picture up afresh
     if (backend->setmode)
     {
         backend->setmode(m);
@@ -91,6 +128,31 @@ void pf_SetDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uin
     dac[index * 3] = r & 63;
     dac[index * 3 + 1] = g & 63;
     dac[index * 3 + 2] = b & 63;
+    rgbstale = true;
+}
+
+void pf_DacToRgb(const std::uint8_t* dac6, std::uint32_t out[256])
+{
+    for (int i = 0; i < 256; i++)
+    {
+        out[i] = static_cast<std::uint32_t>(pf_Widen6(dac6[i * 3])) << 16 |
+                 static_cast<std::uint32_t>(pf_Widen6(dac6[i * 3 + 1])) << 8 |
+                 pf_Widen6(dac6[i * 3 + 2]);
+    }
+}
+
+pf_Picture pf_GetPicture()
+{
+    if (blanked)
+    {
+        return {blackpixels, blackdac, blackrgb};
+    }
+    if (rgbstale)
+    {
+        pf_DacToRgb(dac, rgb);
+        rgbstale = false;
+    }
+    return {pf_vram, dac, rgb};
 }
 
 const std::uint8_t* pf_GetDac()
@@ -116,16 +178,94 @@ void pf_WaitRetrace()
     }
 }
 
+void pf_MarkChanged()
+{
+    marked = true;
+}
+
+bool pf_Changed()
+{
+    if (marked || blanked != shownblank)
+    {
+        return true;
+    }
+    // Blanked, the screen is black whatever memory and DAC hold.
+    return !blanked && (std::memcmp(dac, showndac, sizeof dac) != 0 ||
+                        std::memcmp(pf_vram, shownpixels, sizeof shownpixels) != 0);
+}
+
 void pf_Present()
 {
+    if (mode != PF_MODE_13H || !pf_Changed())
+    {
+        return;
+    }
+    std::memcpy(shownpixels, pf_vram, sizeof shownpixels);
+    std::memcpy(showndac, dac, sizeof dac);
+    shownblank = blanked;
     if (backend->show)
     {
         backend->show();
+        presents++;
     }
+    // After show(): a backend may take in its window's events first, and an
+    // exposure among them is answered by this very present.
+    marked = false;
+}
+
+long pf_Presents()
+{
+    return presents;
 }
 
 int pf_ReadKey()
 {
     pf_Present();
-    return backend->readkey ? backend->readkey() : PF_KEY_ESC;
+    int code = PF_KEY_ESC;
+    if (pendingscan >= 0)
+    {
+        code = pendingscan;
+        pendingscan = -1;
+    }
+    else if (sourced)
+    {
+        if (!keysource || !keysource(code))
+        {
+            keysource = nullptr;
+            code = PF_KEY_ESC;
+        }
+    }
+    else if (backend->readkey)
+    {
+        code = backend->readkey();
+    }
+    if (code >= PF_EXTENDED)
+    {
+        // Only scan codes 0..255 can be owed.
+        pendingscan = (code - PF_EXTENDED) & 0xFF;
+        code = 0;
+    }
+    code &= 0xFF;
+    scandue = code == 0 && !scandue;
+    if (keytap)
+    {
+        keytap(code);
+    }
+    return code;
+}
+
+bool pf_ScanCodeDue()
+{
+    return scandue;
+}
+
+void pf_SetKeySource(bool (*source)(int& code))
+{
+    keysource = source;
+    sourced = source != nullptr;
+}
+
+void pf_SetKeyTap(void (*tap)(int code))
+{
+    keytap = tap;
 }

@@ -1,18 +1,33 @@
 // The window backend: SDL2 stands in for the VGA monitor and the PC keyboard.
 //
 // How a frame travels: the system writes palette indices into the 320x200
-// bytes of display memory (pf_vram). When the picture must be seen (every
-// present and every blocking key read) show() runs pf_vram through a 256-entry
-// lookup built from the 6-bit DAC into 64000 ARGB8888 pixels, uploads them to
-// a streaming 320x200 texture, and lets the renderer copy that texture with
-// nearest-neighbour sampling into the largest 4:3 rectangle centred in the
-// window (black bars fill the rest), as a VGA monitor shows mode 13h's
-// non-square pixels. Nothing here allocates after the window is open.
+// bytes of display memory (pf_vram). When the picture on display has changed
+// (the platform layer keeps that mark, see pf_pc.h) show() puts it in the
+// largest 4:3 rectangle centred in the window (black bars fill the rest), as
+// a VGA monitor shows mode 13h's non-square pixels, sampling by nearest
+// neighbour at pixel centres: destination column d shows source column
+// floor((2d + 1) * 320 / (2 * W)), row d source row floor((2d + 1) * 200 / (2 * H)).
+// There are three ways to get it there, chosen when the window opens:
+//   accelerated  palette lookup into a 320x200 streaming texture, which SDL's
+//                GPU renderer scales and presents;
+//   software     the same through SDL's software renderer;
+//   surface      our own scale, palette lookup straight into the window's
+//                surface (shared memory on X11): each source row is expanded
+//                once, whole-pixel repeats per column, and the destination
+//                rows that show the same source row are copies of it.
+// The accelerated renderer is taken when SDL has one that is not a software
+// rasteriser in disguise (an OpenGL renderer on Mesa's llvmpipe costs more
+// than 10 ms of CPU a present at 1280x960); otherwise the surface, the
+// cheapest of the software paths (bench/window_bench.sh measures them).
+// TILECAST_PRESENT=accelerated|software|surface overrides the choice.
+// Nothing here allocates after the window is open, except what SDL does when
+// the window's size changes.
 //
 // Keys: SDL's key-down events give the keys that print nothing (ESC, Enter,
 // arrows, function keys ...), its text events give the typed characters with
 // shift and caps already applied. Both land in a 16-keystroke buffer like the
-// PC's, which the blocking read empties one code at a time.
+// PC's, which the blocking read empties one keystroke at a time. While it
+// waits the process sleeps in SDL_WaitEvent.
 
 #include "platform/pf_sdl.h"
 
@@ -25,7 +40,10 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <thread>
 #include <unistd.h>
@@ -34,9 +52,8 @@ namespace
 {
 // The PC BIOS keeps 16 keystrokes; later ones are dropped until it is read.
 constexpr int QUEUESIZE = 16;
-// A keystroke of an extended key is stored as EXTENDED + its scan code and
-// read back as two codes, 0 and the scan code.
-constexpr int EXTENDED = 256;
+// A keystroke of an extended key is stored as PF_EXTENDED + its scan code.
+constexpr int EXTENDED = PF_EXTENDED;
 
 // SDL is loaded only when a window is asked for: linked into the program, its
 // library and the fifty it pulls in (sound servers, X11, Wayland, codecs)
@@ -53,10 +70,18 @@ struct SdlApi
     decltype(&::SDL_DestroyTexture) DestroyTexture;
     decltype(&::SDL_DestroyWindow) DestroyWindow;
     decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
+    decltype(&::SDL_FillRect) FillRect;
+    decltype(&::SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
     decltype(&::SDL_GetError) GetError;
+    decltype(&::SDL_GetRendererInfo) GetRendererInfo;
     decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
+    decltype(&::SDL_GetWindowSize) GetWindowSize;
+    decltype(&::SDL_GetWindowSurface) GetWindowSurface;
+    decltype(&::SDL_GL_GetProcAddress) GL_GetProcAddress;
     decltype(&::SDL_HideWindow) HideWindow;
     decltype(&::SDL_Init) Init;
+    decltype(&::SDL_LockSurface) LockSurface;
+    decltype(&::SDL_MapRGB) MapRGB;
     decltype(&::SDL_PollEvent) PollEvent;
     decltype(&::SDL_Quit) Quit;
     decltype(&::SDL_RenderClear) RenderClear;
@@ -67,7 +92,9 @@ struct SdlApi
     decltype(&::SDL_SetWindowFullscreen) SetWindowFullscreen;
     decltype(&::SDL_ShowWindow) ShowWindow;
     decltype(&::SDL_StartTextInput) StartTextInput;
+    decltype(&::SDL_UnlockSurface) UnlockSurface;
     decltype(&::SDL_UpdateTexture) UpdateTexture;
+    decltype(&::SDL_UpdateWindowSurface) UpdateWindowSurface;
     decltype(&::SDL_WaitEvent) WaitEvent;
 };
 
@@ -119,8 +146,16 @@ bool loadsdl(std::string& error)
                  bind(lib, "SDL_DestroyTexture", sdl.DestroyTexture) &&
                  bind(lib, "SDL_DestroyWindow", sdl.DestroyWindow) &&
                  bind(lib, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&
+                 bind(lib, "SDL_FillRect", sdl.FillRect) &&
+                 bind(lib, "SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver) &&
                  bind(lib, "SDL_GetError", sdl.GetError) &&
+                 bind(lib, "SDL_GetRendererInfo", sdl.GetRendererInfo) &&
                  bind(lib, "SDL_GetRendererOutputSize", sdl.GetRendererOutputSize) &&
+                 bind(lib, "SDL_GetWindowSize", sdl.GetWindowSize) &&
+                 bind(lib, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
+                 bind(lib, "SDL_GL_GetProcAddress", sdl.GL_GetProcAddress) &&
+                 bind(lib, "SDL_LockSurface", sdl.LockSurface) &&
+                 bind(lib, "SDL_MapRGB", sdl.MapRGB) &&
                  bind(lib, "SDL_HideWindow", sdl.HideWindow) && bind(lib, "SDL_Init", sdl.Init) &&
                  bind(lib, "SDL_PollEvent", sdl.PollEvent) && bind(lib, "SDL_Quit", sdl.Quit) &&
                  bind(lib, "SDL_RenderClear", sdl.RenderClear) &&
@@ -131,7 +166,9 @@ bool loadsdl(std::string& error)
                  bind(lib, "SDL_SetWindowFullscreen", sdl.SetWindowFullscreen) &&
                  bind(lib, "SDL_ShowWindow", sdl.ShowWindow) &&
                  bind(lib, "SDL_StartTextInput", sdl.StartTextInput) &&
+                 bind(lib, "SDL_UnlockSurface", sdl.UnlockSurface) &&
                  bind(lib, "SDL_UpdateTexture", sdl.UpdateTexture) &&
+                 bind(lib, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
                  bind(lib, "SDL_WaitEvent", sdl.WaitEvent);
     if (!bound)
     {
@@ -148,13 +185,35 @@ bool videoup = false;
 bool shown = false;      // mode 13h: the window is on screen
 bool fullscreen = false; // desktop fullscreen, toggled by Alt+Enter
 bool quit = false;       // window closed or Ctrl+C: every read gives ESC
+std::string startdir;    // where the program was started: screenshots go there
+
+enum class Path
+{
+    accelerated,
+    software,
+    surface
+};
+Path path = Path::surface;
+const char* const pathnames[] = {"accelerated", "software", "surface"};
+
+// The renderer paths: the picture as ARGB8888 for the streaming texture.
 std::uint32_t argb[PF_SCREENSIZE];
+
+// The surface path: the window surface the maps below were made for, where
+// the picture sits in it, how many destination pixels each source column
+// gives (0 for some in a picture narrower than 320), and the source row of
+// every destination row (an X11 window is at most 32767 pixels high).
+SDL_Surface* surface = nullptr;
+int surfacew = 0, surfaceh = 0;
+SDL_Rect place{0, 0, 0, 0};
+std::uint16_t colrun[PF_SCREENWIDTH];
+constexpr int MAXHEIGHT = 32768;
+std::uint8_t srcrow[MAXHEIGHT];
 
 int ring[QUEUESIZE];
 int ringhead = 0;
 int ringcount = 0;
-int pendingscan = -1; // scan code still owed after a 0 has been read
-int nextshot = 1;     // first screenshot number worth trying
+int nextshot = 1; // first screenshot number worth trying
 
 struct KeyMap
 {
@@ -211,6 +270,8 @@ int pop()
 }
 
 // The largest 4:3 rectangle that fits the window, centred.
+
+// The largest 4:3 rectangle that fits the window, centred.
 SDL_Rect letterbox(int w, int h)
 {
     SDL_Rect r;
@@ -229,23 +290,69 @@ SDL_Rect letterbox(int w, int h)
     return r;
 }
 
-void draw()
+// The source texel (of `n`) that destination pixel `d` (of `size`) shows: the
+// one under the destination pixel's centre, as SDL's own nearest-neighbour
+// scaling samples, so every path shows the same pixels.
+int sample(int d, int n, int size)
 {
-    if (!shown)
+    return static_cast<int>((2L * d + 1) * n / (2L * size));
+}
+
+// The per-pixel half of the conversion: one table load per pixel. Where the
+// processor has AVX2 eight pixels go through one gather; the results are the
+// same table entries either way.
+void lookup(const std::uint8_t* pixels, const std::uint32_t* lut, std::uint32_t* out)
+{
+    for (int i = 0; i < PF_SCREENSIZE; i++)
     {
+        out[i] = lut[pixels[i]];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void lookupavx2(const std::uint8_t* pixels, const std::uint32_t* lut,
+                                        std::uint32_t* out)
+{
+    static_assert(PF_SCREENSIZE % 16 == 0);
+    for (int i = 0; i < PF_SCREENSIZE; i += 16)
+    {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        __m256i lo = _mm256_cvtepu8_epi32(bytes);
+        __m256i hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
+        __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), lo, 4);
+        __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), hi, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), b);
+    }
+}
+
+bool hasavx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+void convert(const std::uint8_t* pixels, const std::uint32_t* rgb, std::uint32_t* out)
+{
+    std::uint32_t lut[256];
+    for (int i = 0; i < 256; i++)
+    {
+        lut[i] = 0xFF000000u | rgb[i];
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasavx2())
+    {
+        lookupavx2(pixels, lut, out);
         return;
     }
-    if (pf_GetBlank())
-    {
-        for (std::uint32_t& p : argb)
-        {
-            p = 0xFF000000u;
-        }
-    }
-    else
-    {
-        pf_sdl_Convert(pf_vram, pf_GetDac(), argb);
-    }
+#endif
+    lookup(pixels, lut, out);
+}
+
+void drawrenderer(const pf_Picture& picture)
+{
+    convert(picture.pixels, picture.rgb, argb);
     sdl.UpdateTexture(texture, nullptr, argb, PF_SCREENWIDTH * 4);
     sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
     sdl.RenderClear(renderer);
@@ -261,37 +368,132 @@ void draw()
     sdl.RenderPresent(renderer);
 }
 
-// F12: the picture of display memory as an indexed PNG under the first free
-// name tilecast-NNNN.png; an existing file is never replaced.
+// A new window surface (the first, or one of a new size): where the picture
+// goes in it and which source pixel each destination pixel shows. The bars
+// around the picture are cleared here once; presents write only the picture.
+void placesurface(SDL_Surface* s)
+{
+    surface = s;
+    surfacew = s->w;
+    surfaceh = s->h;
+    place = letterbox(s->w, s->h < MAXHEIGHT ? s->h : MAXHEIGHT - 1);
+    for (std::uint16_t& n : colrun)
+    {
+        n = 0;
+    }
+    for (int d = 0; d < place.w; d++)
+    {
+        colrun[sample(d, PF_SCREENWIDTH, place.w)]++;
+    }
+    for (int d = 0; d < place.h; d++)
+    {
+        srcrow[d] = static_cast<std::uint8_t>(sample(d, PF_SCREENHEIGHT, place.h));
+    }
+    sdl.FillRect(s, nullptr, sdl.MapRGB(s->format, 0, 0, 0));
+}
+
+void drawsurface(const pf_Picture& picture)
+{
+    SDL_Surface* s = sdl.GetWindowSurface(window);
+    if (!s || s->format->BytesPerPixel != 4)
+    {
+        return;
+    }
+    if (s != surface || s->w != surfacew || s->h != surfaceh)
+    {
+        placesurface(s);
+    }
+    std::uint32_t lut[256];
+    for (int i = 0; i < 256; i++)
+    {
+        std::uint32_t c = picture.rgb[i];
+        lut[i] = sdl.MapRGB(s->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                            static_cast<Uint8>(c));
+    }
+    if (SDL_MUSTLOCK(s) && sdl.LockSurface(s) != 0)
+    {
+        return;
+    }
+    auto* base = static_cast<std::uint8_t*>(s->pixels) +
+                 static_cast<std::ptrdiff_t>(place.y) * s->pitch +
+                 static_cast<std::ptrdiff_t>(place.x) * 4;
+    const std::size_t rowbytes = static_cast<std::size_t>(place.w) * 4;
+    for (int y = 0; y < place.h; y++)
+    {
+        std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        if (y > 0 && srcrow[y] == srcrow[y - 1])
+        {
+            std::memcpy(row, row - s->pitch, rowbytes);
+            continue;
+        }
+        const std::uint8_t* src = picture.pixels + srcrow[y] * PF_SCREENWIDTH;
+        auto* out = reinterpret_cast<std::uint32_t*>(row);
+        for (int x = 0; x < PF_SCREENWIDTH; x++)
+        {
+            const std::uint32_t c = lut[src[x]];
+            for (int n = colrun[x]; n > 0; n--)
+            {
+                *out++ = c;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s))
+    {
+        sdl.UnlockSurface(s);
+    }
+    sdl.UpdateWindowSurface(window);
+}
+
+void draw()
+{
+    pf_Picture picture = pf_GetPicture();
+    if (path == Path::surface)
+    {
+        drawsurface(picture);
+    }
+    else
+    {
+        drawrenderer(picture);
+    }
+}
+
+// F12: the picture on display as an indexed PNG under the first free name
+// tilecast-NNNN.png in the folder the program was started in; an existing
+// file is never replaced.
 void screenshot()
 {
-    char name[32];
+    pf_Picture picture = pf_GetPicture();
     for (; nextshot <= 9999; nextshot++)
     {
+        char name[32];
         std::snprintf(name, sizeof name, "tilecast-%04d.png", nextshot);
+        std::string file = startdir + "/" + name;
         std::string error;
-        if (pf_WritePng8(name, pf_vram, PF_SCREENWIDTH, PF_SCREENHEIGHT, pf_GetDac(), true, error))
+        if (pf_WritePng8(file, picture.pixels, PF_SCREENWIDTH, PF_SCREENHEIGHT, picture.dac, true,
+                         error))
         {
-            std::fprintf(stderr, "tilecast: screenshot saved as %s\n", name);
+            std::fprintf(stderr, "tilecast: screenshot saved as %s\n", file.c_str());
             nextshot++;
             return;
         }
-        if (::access(name, F_OK) != 0)
+        if (::access(file.c_str(), F_OK) != 0)
         {
             // Not a name taken by another file: the folder itself refuses.
             std::fprintf(stderr, "tilecast: cannot save screenshot: %s\n", error.c_str());
             return;
         }
     }
-    std::fprintf(stderr, "tilecast: cannot save screenshot: tilecast-0001.png to "
-                         "tilecast-9999.png all exist\n");
+    std::fprintf(stderr,
+                 "tilecast: cannot save screenshot: tilecast-0001.png to tilecast-9999.png all "
+                 "exist in %s\n",
+                 startdir.c_str());
 }
 
 void togglefullscreen()
 {
     fullscreen = !fullscreen;
     sdl.SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    draw();
+    pf_MarkChanged();
 }
 
 void keydown(const SDL_KeyboardEvent& k)
@@ -348,7 +550,7 @@ void handle(const SDL_Event& e)
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-            draw();
+            pf_MarkChanged(); // the window needs the picture again
             break;
         default:
             break;
@@ -391,7 +593,6 @@ void setmode(std::uint8_t mode)
             shown = true;
             sdl.ShowWindow(window);
         }
-        draw();
     }
     else if (shown)
     {
@@ -403,19 +604,20 @@ void setmode(std::uint8_t mode)
 
 void show()
 {
-    draw();
+    if (!shown)
+    {
+        return;
+    }
+    // Events first: an exposure or a new size that came meanwhile is answered
+    // by this present, not by another one after it.
     drain();
+    draw();
 }
 
 int readkey()
 {
-    if (pendingscan >= 0)
-    {
-        int scan = pendingscan;
-        pendingscan = -1;
-        return scan;
-    }
     drain();
+    pf_Present();
     // No window in text mode: nobody could answer the read, so it ends the view.
     while (shown && !quit && ringcount == 0)
     {
@@ -426,18 +628,14 @@ int readkey()
             break;
         }
         handle(e);
+        drain();
+        pf_Present(); // once for all that came together
     }
     if (quit || ringcount == 0)
     {
         return PF_KEY_ESC;
     }
-    int k = pop();
-    if (k >= EXTENDED)
-    {
-        pendingscan = k - EXTENDED;
-        return 0;
-    }
-    return k;
+    return pop();
 }
 
 // Mode 13h refreshes 70 times a second; a retrace starts at every 1/70 s.
@@ -452,7 +650,7 @@ void retrace()
 
 const pf_Backend sdlbackend = {setmode, show, readkey, retrace};
 
-void teardown()
+void droprenderer()
 {
     if (texture)
     {
@@ -464,6 +662,12 @@ void teardown()
         sdl.DestroyRenderer(renderer);
         renderer = nullptr;
     }
+}
+
+void teardown()
+{
+    droprenderer();
+    surface = nullptr;
     if (window)
     {
         sdl.DestroyWindow(window);
@@ -482,63 +686,168 @@ bool fail(const char* what, std::string& error)
     teardown();
     return false;
 }
-} // namespace
 
-namespace
+// A renderer that SDL counts as accelerated but that draws on the CPU: an
+// OpenGL one on Mesa's software rasterisers (a virtual X server, a VM, a
+// remote desktop without a GPU).
+bool rasterisedbycpu(SDL_Renderer* r)
 {
-// The per-pixel half of the conversion: one table load per pixel. Where the
-// processor has AVX2 eight pixels go through one gather; the results are the
-// same table entries either way.
-void lookup(const std::uint8_t* pixels, const std::uint32_t* lut, std::uint32_t* out)
-{
-    for (int i = 0; i < PF_SCREENSIZE; i++)
+    SDL_RendererInfo info;
+    if (sdl.GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) ||
+        !(info.flags & SDL_RENDERER_ACCELERATED))
     {
-        out[i] = lut[pixels[i]];
+        return true;
     }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2")]] void lookupavx2(const std::uint8_t* pixels, const std::uint32_t* lut,
-                                        std::uint32_t* out)
-{
-    static_assert(PF_SCREENSIZE % 16 == 0);
-    for (int i = 0; i < PF_SCREENSIZE; i += 16)
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0)
     {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-        __m256i lo = _mm256_cvtepu8_epi32(bytes);
-        __m256i hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
-        __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), lo, 4);
-        __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), hi, 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), b);
+        return false;
     }
+    // The renderer's GL context is current: ask it who draws.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getstring = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;
+    const char* name =
+        getstring ? reinterpret_cast<const char*>(getstring(GL_RENDERER_NAME)) : nullptr;
+    if (!name)
+    {
+        return false;
+    }
+    for (const char* soft :
+         {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+    {
+        if (std::strstr(name, soft))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
-bool hasavx2()
+bool makewindow(int scale, std::string& error)
 {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (fullscreen)
+    {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window = sdl.CreateWindow("tilecast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              scale * 320, scale * 240, flags);
+    if (!window)
+    {
+        return fail("cannot open a window", error);
+    }
+    return true;
 }
-#endif
+
+bool makerenderer(Uint32 flags)
+{
+    renderer = sdl.CreateRenderer(window, -1, flags);
+    if (!renderer)
+    {
+        return false;
+    }
+    texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                PF_SCREENWIDTH, PF_SCREENHEIGHT);
+    if (!texture)
+    {
+        droprenderer();
+        return false;
+    }
+    return true;
+}
+
+bool makesurface()
+{
+    SDL_Surface* s = sdl.GetWindowSurface(window);
+    if (!s || s->format->BytesPerPixel != 4)
+    {
+        return false;
+    }
+    placesurface(s);
+    return true;
+}
+
+// The presentation path: TILECAST_PRESENT's when it names one that works here,
+// otherwise the accelerated renderer if it is truly accelerated, otherwise
+// the window surface, and SDL's software renderer when even that fails.
+bool choosepath(int scale, std::string& error)
+{
+    const char* want = std::getenv("TILECAST_PRESENT");
+    std::string w = want ? want : "";
+    if (w == "software" && makerenderer(SDL_RENDERER_SOFTWARE))
+    {
+        path = Path::software;
+        return true;
+    }
+    if (w == "surface" && makesurface())
+    {
+        path = Path::surface;
+        return true;
+    }
+    if (makerenderer(SDL_RENDERER_ACCELERATED))
+    {
+        if (w == "accelerated" || !rasterisedbycpu(renderer))
+        {
+            path = Path::accelerated;
+            return true;
+        }
+        // The renderer made the window an OpenGL one, which its surface
+        // must not be combined with: start again with a plain window.
+        droprenderer();
+        sdl.DestroyWindow(window);
+        window = nullptr;
+        if (!makewindow(scale, error))
+        {
+            return false;
+        }
+    }
+    if (makesurface())
+    {
+        path = Path::surface;
+        return true;
+    }
+    if (makerenderer(SDL_RENDERER_SOFTWARE))
+    {
+        path = Path::software;
+        return true;
+    }
+    return fail("cannot draw into the window", error);
+}
+
+// SDL picked a driver that shows nothing (it does so by itself when the
+// display it was given cannot be reached) and nobody asked for it.
+bool deaddriver(std::string& error)
+{
+    const char* driver = sdl.GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+    {
+        return false;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && std::strstr(asked, driver))
+    {
+        return false;
+    }
+    const char* display = std::getenv("DISPLAY");
+    error = std::string("cannot open a window: ") +
+            (display && *display ? std::string("DISPLAY=") + display + " names no running X server"
+                                 : std::string("no display can be reached")) +
+            " (SDL fell back to its " + driver + " driver); use --headless or --terminal";
+    teardown();
+    return true;
+}
 } // namespace
 
 void pf_sdl_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint32_t* out)
 {
-    std::uint32_t lut[256];
-    for (int i = 0; i < 256; i++)
-    {
-        lut[i] = 0xFF000000u | static_cast<std::uint32_t>(pf_Widen6(dac6[i * 3])) << 16 |
-                 static_cast<std::uint32_t>(pf_Widen6(dac6[i * 3 + 1])) << 8 |
-                 pf_Widen6(dac6[i * 3 + 2]);
-    }
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasavx2())
-    {
-        lookupavx2(pixels, lut, out);
-        return;
-    }
-#endif
-    lookup(pixels, lut, out);
+    std::uint32_t rgb[256];
+    pf_DacToRgb(dac6, rgb);
+    convert(pixels, rgb, out);
+}
+
+const char* pf_sdl_PathName()
+{
+    return window ? pathnames[static_cast<int>(path)] : "";
 }
 
 bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
@@ -554,55 +863,75 @@ bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
     }
     // Sharp pixels: the texture is scaled by nearest neighbour, never smoothed.
     sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A window surface (ours, or the software renderer's) is the window's own
+    // memory, not one that SDL puts in a texture of a renderer of its choosing
+    // (on X11 that is OpenGL, which without a GPU runs on the CPU).
+    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Unless SDL_VIDEODRIVER says otherwise, only the drivers of the displays
+    // the environment names: left to itself SDL tries every driver it has and
+    // settles for one that shows nothing, or lets the ones that fail write
+    // their own complaints to standard error.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasx11 = x11 && *x11, haswayland = wayland && *wayland;
+    if (!(asked && *asked) && (hasx11 || haswayland))
+    {
+        sdl.SetHint(SDL_HINT_VIDEODRIVER,
+                    hasx11 && haswayland ? "x11,wayland" : (hasx11 ? "x11" : "wayland"));
+    }
     if (sdl.Init(SDL_INIT_VIDEO) != 0)
     {
-        error = std::string("cannot start SDL video: ") + sdl.GetError();
+        if (!(asked && *asked) && (hasx11 || haswayland))
+        {
+            error = std::string("cannot open a window: ") +
+                    (hasx11 ? std::string("DISPLAY=") + x11 + " names no X server that answers"
+                            : std::string("WAYLAND_DISPLAY=") + wayland +
+                                  " names no Wayland compositor that answers") +
+                    "; use --headless or --terminal";
+        }
+        else
+        {
+            error = std::string("cannot start SDL video: ") + sdl.GetError() +
+                    "; use --headless or --terminal";
+        }
         return false;
     }
     videoup = true;
+    if (deaddriver(error))
+    {
+        return false;
+    }
+    // The largest whole multiple of 320x240 that the desktop leaves room for.
+    int fits = 1;
+    SDL_Rect usable;
+    bool known = sdl.GetDisplayUsableBounds(0, &usable) == 0;
+    if (known)
+    {
+        int k = usable.w / 320 < usable.h / 240 ? usable.w / 320 : usable.h / 240;
+        fits = k > 1 ? k : 1;
+    }
     if (scale <= 0)
     {
-        // The largest whole multiple of 320x240 that the desktop leaves room for.
-        scale = 1;
-        SDL_Rect usable;
-        if (sdl.GetDisplayUsableBounds(0, &usable) == 0)
-        {
-            int k = usable.w / 320 < usable.h / 240 ? usable.w / 320 : usable.h / 240;
-            scale = k > 1 ? k : 1;
-        }
+        scale = fits;
     }
+    else if (known && scale > fits)
+    {
+        std::fprintf(stderr, "tilecast: --scale %d does not fit the screen (%dx%d); using %d\n",
+                     scale, usable.w, usable.h, fits);
+        scale = fits;
+    }
+    char cwd[4096];
+    startdir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
     fullscreen = startfullscreen;
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-    if (fullscreen)
+    if (!makewindow(scale, error) || !choosepath(scale, error))
     {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
-    window = sdl.CreateWindow("tilecast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              scale * 320, scale * 240, flags);
-    if (!window)
-    {
-        return fail("cannot open a window", error);
-    }
-    renderer = sdl.CreateRenderer(window, -1, 0);
-    if (!renderer)
-    {
-        renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer)
-    {
-        return fail("cannot draw into the window", error);
-    }
-    texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                PF_SCREENWIDTH, PF_SCREENHEIGHT);
-    if (!texture)
-    {
-        return fail("cannot make the screen texture", error);
+        return false;
     }
     sdl.StartTextInput();
     shown = false;
     quit = false;
     ringhead = ringcount = 0;
-    pendingscan = -1;
     pf_SetBackend(&sdlbackend);
     if (pf_GetMode() == PF_MODE_13H)
     {
@@ -620,4 +949,26 @@ void pf_sdl_Close()
     pf_SetBackend(nullptr);
     shown = false;
     teardown();
+}
+
+bool pf_sdl_Closed()
+{
+    return quit;
+}
+
+void pf_sdl_OutputSize(int& w, int& h)
+{
+    w = h = 0;
+    if (renderer)
+    {
+        if (sdl.GetRendererOutputSize(renderer, &w, &h) != 0)
+        {
+            w = h = 0;
+        }
+    }
+    else if (window)
+    {
+        // The window surface has the window's size in pixels.
+        sdl.GetWindowSize(window, &w, &h);
+    }
 }

@@ -8,11 +8,22 @@
 
 // Opens the window backend and makes it the current one (the window itself
 // appears with mode 13h and goes away with mode 3). `scale` 0 picks the
-// largest multiple of 320x240 that fits the screen, N gives N*320 x N*240.
-// On failure (SDL2 not installed, no display ...) returns false with a one-line
-// reason in `error`.
+// largest multiple of 320x240 that fits the screen, N gives N*320 x N*240
+// (reduced, with a line on standard error, when the screen is smaller).
+// On failure (SDL2 not installed, no display, a display SDL cannot reach ...)
+// returns false with a one-line reason in `error`. F12 screenshots go to the
+// working directory of this call.
 bool pf_sdl_Open(bool fullscreen, int scale, std::string& error);
 void pf_sdl_Close();
+// True once the window was closed or Ctrl+C was pressed (every read gives ESC).
+bool pf_sdl_Closed();
+// The size of the picture area of the window in pixels (0 x 0 when closed).
+void pf_sdl_OutputSize(int& w, int& h);
+
+// How the open window presents: "accelerated" (SDL's GPU renderer),
+// "software" (SDL's software renderer) or "surface" (our own scale into the
+// window surface); "" without a window.
+const char* pf_sdl_PathName();
 
 // 64000 palette indices through the 6-bit DAC `dac6` (768 components) into
 // 64000 ARGB8888 pixels, each component widened exactly. Needs no SDL.

@@ -81,7 +81,6 @@ std::size_t outn = 0;
 // --- input
 unsigned char in[256];
 std::size_t inhead = 0, intail = 0;
-int pendingscan = -1; // scan code to give on the next read
 
 void writeall(const char* p, std::size_t n)
 {
@@ -281,16 +280,9 @@ void draw()
         fit();
         clearall();
     }
-    std::uint32_t colour[256];
-    const std::uint8_t* dac = pf_GetDac();
-    for (int i = 0; i < 256; i++)
-    {
-        colour[i] = static_cast<std::uint32_t>(pf_Widen6(dac[i * 3])) << 16 |
-                    static_cast<std::uint32_t>(pf_Widen6(dac[i * 3 + 1])) << 8 |
-                    pf_Widen6(dac[i * 3 + 2]);
-    }
-    static const std::uint8_t black[PF_SCREENSIZE] = {};
-    const std::uint8_t* picture = pf_GetBlank() ? black : pf_vram;
+    const pf_Picture shown = pf_GetPicture();
+    const std::uint32_t* colour = shown.rgb;
+    const std::uint8_t* picture = shown.pixels;
     for (int r = 0; r < geo.height; r++)
     {
         const std::uint8_t* upper = picture + srcrow[2 * r] * PF_SCREENWIDTH;
@@ -355,8 +347,7 @@ void setmode(std::uint8_t mode)
             putstr("\033[?1049h\033[?25l\033[?7l");
             alton = 1;
         }
-        resized = 1;
-        draw();
+        resized = 1; // measured and drawn whole at the next present
     }
     else if (alton)
     {
@@ -377,9 +368,10 @@ bool fill(int ms)
         {
             return false;
         }
-        if (resized && pf_GetMode() == PF_MODE_13H)
+        if (resized)
         {
-            draw();
+            pf_MarkChanged(); // the picture is drawn again at the new size
+            pf_Present();
         }
         if (inhead == intail)
         {
@@ -567,12 +559,6 @@ int escape()
 
 int readkey()
 {
-    if (pendingscan >= 0)
-    {
-        int s = pendingscan;
-        pendingscan = -1;
-        return s;
-    }
     for (;;)
     {
         if (stopped)
@@ -595,8 +581,7 @@ int readkey()
             }
             if (k >= 0)
             {
-                pendingscan = k;
-                return 0;
+                return PF_EXTENDED + k;
             }
             continue;
         }
@@ -670,7 +655,6 @@ bool pf_term_Open(std::string& error)
     }
     stopped = 0;
     resized = 1;
-    pendingscan = -1;
     inhead = intail = 0;
     outn = 0;
 

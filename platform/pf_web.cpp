@@ -1,17 +1,18 @@
 // The browser backend: the page's canvas stands in for the VGA monitor and
 // the page's key events for the PC keyboard. Built with Emscripten only.
 //
-// How a frame travels: when the picture must be seen (every present and every
-// blocking key read) show() runs pf_vram through the 6-bit DAC into 64000 RGBA
-// pixels in a static buffer, and the page copies them straight out of the
-// WebAssembly heap into the canvas's 320x200 image (putImageData). The page
-// scales the canvas to 4:3 with sharp pixels; nothing here allocates.
+// How a frame travels: when the picture on display has changed (the platform
+// layer keeps that mark, see pf_pc.h) show() runs it through the DAC's colours
+// into 64000 RGBA pixels in a static buffer, and the page copies them straight
+// out of the WebAssembly heap into the canvas's 320x200 image (putImageData).
+// The page scales the canvas to 4:3 with sharp pixels; nothing here allocates.
 //
 // Keys: the page (web/page.js) turns key events into keystrokes and keeps at
 // most 16 of them in its queue, as the BIOS did. The blocking read takes one;
-// while the queue is empty it sleeps through Asyncify, which hands control
-// back to the browser and resumes right here, so the system's own loops of
-// "draw, then wait for a key" run unchanged.
+// while the queue is empty it waits on a promise that the page's key handler
+// resolves, through Asyncify, which hands control back to the browser and
+// resumes right here, so the system's own loops of "draw, then wait for a
+// key" run unchanged and an idle page runs no code at all.
 
 #include "platform/pf_web.h"
 
@@ -42,6 +43,10 @@ EM_JS(int, web_takekey, (), {
     return tc ? tc.take() : 27;
 });
 
+// Sleeps until the page's queue has a keystroke (or the run has ended): in
+// web/library.js, on a promise that the page's key handler resolves.
+extern "C" void web_waitkey();
+
 // The display mode has changed.
 EM_JS(void, web_setmode, (int mode), {
     var tc = Module["tilecast"];
@@ -53,15 +58,27 @@ EM_JS(void, web_setmode, (int mode), {
 
 namespace
 {
-// How long one wait for a key sleeps before it looks at the queue again: a
-// few milliseconds, well under a frame of the browser, so a key is taken at
-// once, while an idle page costs next to nothing.
-constexpr int POLL_MS = 5;
 // One refresh of mode 13h's 70 Hz display: the retrace wait sleeps this long.
 constexpr int RETRACE_MS = 14;
 
 std::uint8_t rgba[PF_SCREENSIZE * 4];
-int pendingscan = -1; // scan code still owed after a 0 has been read
+
+// The per-pixel half of the conversion: the four bytes of each colour, red first.
+void convert(const std::uint8_t* pixels, const std::uint32_t* rgb, std::uint8_t* out)
+{
+    std::uint8_t lut[256 * 4];
+    for (int c = 0; c < 256; c++)
+    {
+        lut[c * 4] = static_cast<std::uint8_t>(rgb[c] >> 16);
+        lut[c * 4 + 1] = static_cast<std::uint8_t>(rgb[c] >> 8);
+        lut[c * 4 + 2] = static_cast<std::uint8_t>(rgb[c]);
+        lut[c * 4 + 3] = 255;
+    }
+    for (int i = 0; i < PF_SCREENSIZE; i++)
+    {
+        std::memcpy(out + i * 4, lut + pixels[i] * 4, 4);
+    }
+}
 
 void setmode(std::uint8_t mode)
 {
@@ -70,46 +87,21 @@ void setmode(std::uint8_t mode)
 
 void show()
 {
-    if (pf_GetMode() != PF_MODE_13H)
-    {
-        return;
-    }
-    if (pf_GetBlank())
-    {
-        for (int i = 0; i < PF_SCREENSIZE; i++)
-        {
-            rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;
-            rgba[i * 4 + 3] = 255;
-        }
-    }
-    else
-    {
-        pf_web_Convert(pf_vram, pf_GetDac(), rgba);
-    }
+    pf_Picture picture = pf_GetPicture();
+    convert(picture.pixels, picture.rgb, rgba);
     web_show(rgba, static_cast<int>(sizeof rgba));
 }
 
 int readkey()
 {
-    if (pendingscan >= 0)
-    {
-        int code = pendingscan;
-        pendingscan = -1;
-        return code;
-    }
     int key = web_takekey();
     while (key < 0)
     {
-        emscripten_sleep(POLL_MS);
+        web_waitkey();
         key = web_takekey();
     }
-    if (key >= PF_WEB_EXTENDED)
-    {
-        // Only scan codes 0..255 can be owed; the page sends nothing larger.
-        pendingscan = (key - PF_WEB_EXTENDED) & 0xFF;
-        return 0;
-    }
-    return key & 0xFF;
+    // A keystroke is a code 0..255 or PF_EXTENDED + a scan code 0..255.
+    return key >= PF_EXTENDED ? PF_EXTENDED + (key & 0xFF) : key & 0xFF;
 }
 
 void retrace()
@@ -122,23 +114,13 @@ const pf_Backend web = {setmode, show, readkey, retrace};
 
 void pf_web_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint8_t* out)
 {
-    std::uint8_t lut[256 * 4];
-    for (int c = 0; c < 256; c++)
-    {
-        lut[c * 4] = pf_Widen6(dac6[c * 3]);
-        lut[c * 4 + 1] = pf_Widen6(dac6[c * 3 + 1]);
-        lut[c * 4 + 2] = pf_Widen6(dac6[c * 3 + 2]);
-        lut[c * 4 + 3] = 255;
-    }
-    for (int i = 0; i < PF_SCREENSIZE; i++)
-    {
-        std::memcpy(out + i * 4, lut + pixels[i] * 4, 4);
-    }
+    std::uint32_t rgb[256];
+    pf_DacToRgb(dac6, rgb);
+    convert(pixels, rgb, out);
 }
 
 void pf_web_Open()
 {
-    pendingscan = -1;
     pf_SetBackend(&web);
 }
 

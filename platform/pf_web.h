@@ -7,10 +7,9 @@
 #include <cstdint>
 
 // The PC BIOS keeps 16 keystrokes; the page drops later ones until the
-// program reads. An extended key is one keystroke, stored as
-// PF_WEB_EXTENDED + its scan code, and read back as two codes, 0 and the scan code.
+// program reads. An extended key is one keystroke, stored as PF_EXTENDED
+// (platform/pf_pc.h, 256) + its scan code.
 constexpr int PF_WEB_QUEUESIZE = 16;
-constexpr int PF_WEB_EXTENDED = 256;
 
 // Makes the browser backend the current one.
 void pf_web_Open();

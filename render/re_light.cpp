@@ -36,7 +36,7 @@ std::int16_t bound(std::int32_t light)
 
 std::int16_t r_InitLightning()
 {
-    // The rule below needs at least one level; more than 16 simply extends
+    // The table below needs at least one level; more than 16 simply extends
     // it (every level from 16 on is all colour 0).
     if (LightTableN < 1)
     {
@@ -95,7 +95,7 @@ std::int16_t r_LightFactorRow(std::int16_t row)
     // A slice or floor row of this measure lies about 8192 / row units ahead;
     // the quotient is kept as a float, and that rounding shows in the levels
     // (factor 25, row 25 gives 7, not 8). A measure below 1 is taken as
-    // infinitely far, the limit of the rule.
+    // infinitely far, where 262144 / row goes as the measure falls to 0.
     float dist =
         row >= 1 ? static_cast<float>(262144.0 / row) : std::numeric_limits<float>::infinity();
     return r_LightFactorDist(dist);

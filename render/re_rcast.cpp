@@ -113,13 +113,13 @@ void record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc,
     sliceN++;
 }
 
-// One vertical run of texture column pos, 2*tam rows from row v down. The
-// texture row at run row k is floor(64k / 2tam), what the original's 16-bit
-// accumulator (64 added per row, 2tam taken off while it reaches 2tam) gives.
+// One vertical run of texture column texcol, 2*tam rows from row v down. The
+// texture row at run row k is floor(64k / 2tam): the rows a 16-bit
+// accumulator gives that adds 64 per row and takes 2tam off while it reaches 2tam.
 // Rows above and below the screen are never visited.
 template <bool SeeThrough>
-void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light)
+void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light)
 {
     if (tam <= 0 || u < 0 || u >= PF_SCREENWIDTH || !ColorShade)
     {
@@ -132,15 +132,15 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
     {
         return;
     }
-    if (pos < 0 || pos > TEX_LAST)
+    if (texcol < 0 || texcol > TEX_LAST)
     {
-        pos = pos < 0 ? 0 : TEX_LAST;
+        texcol = texcol < 0 ? 0 : TEX_LAST;
     }
     if (light < 0 || light > LightMax)
     {
         light = light < 0 ? 0 : LightMax;
     }
-    const std::uint8_t* column = m_TextureImage(txm) + pos;
+    const std::uint8_t* column = m_TextureImage(txm) + texcol;
     const std::uint8_t* shade = ColorShade + light * 256;
     const std::uint8_t key = static_cast<std::uint8_t>(ColorZero);
     const bool keyed = SeeThrough && ColorZero >= 0 && ColorZero <= 255;
@@ -621,29 +621,29 @@ void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini)
 // --- wall columns
 
 void r_DrawSlice(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
-                 std::int16_t pos, std::int16_t light)
+                 std::int16_t texcol, std::int16_t light)
 {
     if (txm < 0)
     {
         // -(-32768) wraps back to itself, a slot the stand-in image covers.
-        r_TWall(u, v, tam, static_cast<std::int16_t>(-txm), pos, light);
+        r_TWall(u, v, tam, static_cast<std::int16_t>(-txm), texcol, light);
     }
     else
     {
-        r_NWall(u, v, tam, txm, pos, light);
+        r_NWall(u, v, tam, txm, texcol, light);
     }
 }
 
-void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light)
+void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light)
 {
-    wallrun<false>(u, v, tam, txm, pos, light);
+    wallrun<false>(u, v, tam, txm, texcol, light);
 }
 
-void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light)
+void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light)
 {
-    wallrun<true>(u, v, tam, txm, pos, light);
+    wallrun<true>(u, v, tam, txm, texcol, light);
 }
 
 // --- test driver

@@ -35,11 +35,11 @@ void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini);
 void r_DrawFrame(std::int16_t x, std::int16_t y, std::int16_t angleini);
 
 void r_DrawSlice(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
-                 std::int16_t pos, std::int16_t light);
-void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light);
-void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm, std::int16_t pos,
-             std::int16_t light);
+                 std::int16_t texcol, std::int16_t light);
+void r_NWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light);
+void r_TWall(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
+             std::int16_t texcol, std::int16_t light);
 
 // Test driver: the map inspection loop, then a walk through first-person frames.
 void r_main();

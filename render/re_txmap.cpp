@@ -31,7 +31,7 @@ constexpr std::uint8_t OUTSIDE = 0;
 
 // The floor or ceiling texel at a sample, or false when the sample has no
 // cell. Cells come from a division toward zero, so x in -63..-1 still lies
-// in column 0 (texel column 64 + x): the original arithmetic, kept. The one
+// in column 0 (texel column 64 + x); that is meant, not mended. The one
 // range test stands for the 16-bit conversion and the grid test together:
 // trunc(x) lies in -63..4095 exactly when x lies in (-64, 4096).
 inline bool sample(float xf, float yf, std::int32_t& cell, std::int32_t& texel)

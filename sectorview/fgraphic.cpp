@@ -1,5 +1,5 @@
 // The sector viewer's own display routines: mode set, pixels without the
-// renderer's clipping rules, palette entries from RGB records, retrace wait,
+// renderer's clipping, palette entries from RGB records, retrace wait,
 // blanking and vertical lines, all on the drawing surface Address.
 // Coordinates off the 320x200 surface are ignored (reads give 0), so no
 // caller can reach memory beyond its 64,000 bytes, not even by wrapping a

@@ -303,16 +303,16 @@ void q_ViewSpace(std::int32_t cx, std::int32_t cy, double th, std::int32_t& x, s
     y = trunc32(static_cast<double>(cy) * c - static_cast<double>(cx) * s);
 }
 
-void q_Project(std::int32_t x, std::int32_t y, std::int16_t& pos, std::int16_t& tam)
+void q_Project(std::int32_t x, std::int32_t y, std::int16_t& column, std::int16_t& tam)
 {
     if (y == 0)
     {
-        pos = 0;
+        column = 0;
         tam = 0;
         return;
     }
     // 64-bit product: x*196 leaves 32 bits for laterals past about 11 million.
-    pos = sat16(static_cast<std::int64_t>(x) * PROJ / y);
+    column = sat16(static_cast<std::int64_t>(x) * PROJ / y);
     tam = sat16(HEIGHT / static_cast<std::int64_t>(y));
 }
 
@@ -343,7 +343,7 @@ int q_DeepestNesting()
     return deepest;
 }
 
-void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
+void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t firstwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1)
 {
     if (nesting == 0)
@@ -390,7 +390,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         q_census.sectors++;
         const std::int32_t n = sector[sect].wallnum;
         q_End e1{x1, y1, Pos1, Tam1};
-        std::int16_t cw = curwall;
+        std::int16_t cw = firstwall;
         for (std::int32_t k = 0; k < n; k++)
         {
             // A wall or its point2 outside the loaded walls ends the walk:

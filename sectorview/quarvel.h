@@ -15,7 +15,7 @@ extern walltype wall[MAXWALLS];
 // these (or outside the arrays) is never followed by the caster.
 extern std::int16_t numsectors, numwalls;
 
-void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t curwall,
+void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t firstwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1);
 // Loads "QUARVEL.MAP" and runs the viewer until ESC; returns 0. A file that
 // cannot be opened or used is not viewed: the display goes back to text
@@ -74,7 +74,7 @@ struct q_End
 void q_ViewSpace(std::int32_t cx, std::int32_t cy, double th, std::int32_t& x, std::int32_t& y);
 // Column offset x*196/y and half-height 80536/y of a point at depth y != 0,
 // each held to 16 bits (quotients beyond stop at the ends of the range).
-void q_Project(std::int32_t x, std::int32_t y, std::int16_t& pos, std::int16_t& tam);
+void q_Project(std::int32_t x, std::int32_t y, std::int16_t& column, std::int16_t& tam);
 // Frustum clipping of one wall: end 1 against the right edge unless it is in
 // front and strictly inside the screen, then end 2 against the left edge
 // unless it is in front and not left of it. An end that cannot be placed is

@@ -55,6 +55,15 @@ TEST(Cli, HelpAndVersion)
     EXPECT_NE(h.out.find("Usage: tilecast"), std::string::npos);
     EXPECT_NE(h.out.find("--keys-file FILE"), std::string::npos);
     EXPECT_TRUE(h.err.empty());
+    // It fits an 80-column terminal.
+    std::istringstream lines(h.out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        EXPECT_LT(line.size(), 80u) << line;
+    }
+    Outcome shorthand = tilecast("-h");
+    EXPECT_EQ(shorthand.status, 0);
+    EXPECT_EQ(shorthand.out, h.out);
     Outcome v = tilecast("--version");
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "tilecast " TC_VERSION "\n"); // the project's version
@@ -101,37 +110,57 @@ TEST(Cli, HeadlessRunPrintsExactlyTheSystemsMessages)
     EXPECT_EQ(r.err, "") << "the default world loads without a single diagnostic";
 }
 
-TEST(Cli, UnknownTaskCode)
+TEST(Cli, UnknownTaskCodeEndsWithTheSystemsMessageAndStatusOne)
 {
     for (const char* code : {"0", "5", "-2"})
     {
         Outcome r = tilecast(std::string("--headless --task ") + code);
-        EXPECT_EQ(r.status, 0) << code;
+        EXPECT_EQ(r.status, 1) << code;
         EXPECT_EQ(r.out, "r_SliceInit().\nm_Interface(): Task inexistente.\n") << code;
     }
 }
 
-TEST(Cli, WrongFolderSaysWhyTheWorldIsEmpty)
+TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
 {
-    fs::path empty = fs::temp_directory_path() / "tilecast_empty_world";
+    fs::path empty =
+        fs::temp_directory_path() / ("tilecast_empty_world_" + std::to_string(::getpid()));
+    fs::remove_all(empty);
     fs::create_directories(empty);
-    Outcome r = tilecast("--headless --keys '{esc}'", empty);
-    EXPECT_EQ(r.out, "r_SliceInit().\nm_Interface()... Ok!\n");
-    EXPECT_NE(r.err.find("no world files in"), std::string::npos) << r.err;
+    // No --data: the default world built beside the program, said in one line.
+    Outcome found = tilecast("--headless --keys '{esc}' --frames f", empty);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "r_SliceInit().\nm_Interface()... Ok!\n");
+    EXPECT_EQ(found.err, "tilecast: no world files here; using the default world in " +
+                             fs::canonical(TC_DATA_DIR).string() + "\n");
+    Outcome there =
+        tilecast("--headless --keys '{esc}' --frames '" + (empty / "f2").string() + "'");
+    EXPECT_EQ(there.err, "");
+    EXPECT_EQ(slurp(empty / "f" / "frame-00000.png"), slurp(empty / "f2" / "frame-00000.png"));
+    // --data names the empty folder: it is read as it is, and the line says why
+    // the world is empty.
+    Outcome named = tilecast("--headless --keys '{esc}' --data .", empty);
+    EXPECT_EQ(named.out, "r_SliceInit().\nm_Interface()... Ok!\n");
+    EXPECT_NE(named.err.find("no world files in"), std::string::npos) << named.err;
+    // One of the world's files is enough for the folder to be read as it is.
+    fs::copy_file(fs::path(TC_DATA_DIR) / "pal.pcx", empty / "pal.pcx");
+    Outcome partial = tilecast("--headless --keys '{esc}'", empty);
+    EXPECT_EQ(partial.err.find("default world"), std::string::npos) << partial.err;
+    EXPECT_NE(partial.err.find("wall_u.map"), std::string::npos) << partial.err;
     fs::remove_all(empty);
 }
 
 TEST(Cli, FramesFolder)
 {
-    fs::path frames = fs::temp_directory_path() / "tilecast_cli_frames";
-    fs::remove_all(frames);
+    fs::path top = fs::temp_directory_path() / "tilecast_cli_frames";
+    fs::remove_all(top);
+    fs::path frames = top / "missing" / "parents";
     Outcome r = tilecast("--headless --keys 'ww' --frames '" + frames.string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     // One frame per key read: the first frame, then after each 'w'.
     EXPECT_TRUE(fs::exists(frames / "frame-00000.png"));
     EXPECT_TRUE(fs::exists(frames / "frame-00002.png"));
     EXPECT_FALSE(fs::exists(frames / "frame-00003.png"));
-    fs::remove_all(frames);
+    fs::remove_all(top);
 }
 
 TEST(Cli, RelativeFramesFolderIsTakenBeforeChangingToTheData)

@@ -1,5 +1,5 @@
 // Whole runs of the interface on the default world, driven by key scripts on
-// the headless backend, checked against what the world and the rules say:
+// the headless backend, checked against the world's own figures and models:
 // the walls' extents against an independent grid march, the sprites' order
 // against hand-ordered references, the light keys against the shading table.
 
@@ -370,4 +370,30 @@ TEST_F(EndToEnd, RoundTripsThroughTheMapKeepStateAndSettings)
     EXPECT_EQ(std::memcmp(f.back().pixels.data(), back.data(), 64000), 0)
         << "the first-person view comes back where it was left";
     EXPECT_NE(f[9].pixels, f[8].pixels) << "the map view draws on entry";
+}
+
+TEST_F(EndToEnd, OnePresentPerPicture)
+{
+    // Each key that changes the picture presents once, a key that changes
+    // nothing not at all; the first picture is one present more. The read of
+    // an arrow's scan code presents nothing either.
+    struct Case
+    {
+        const char* script;
+        long presents;
+    } cases[] = {
+        {"", 1},
+        {"{left*24}", 25},
+        {"{up*10}{down*3}", 14},
+        {"xyz{left}", 2},           // three keys with no binding
+        {"lll{left}", 2},           // darker than the darkest changes nothing
+        {"{left}2{up}+1{left}", 7}, // the map view and back
+    };
+    for (const Case& c : cases)
+    {
+        gl_ResetSettings();
+        const long before = pf_Presents();
+        play(c.script);
+        EXPECT_EQ(pf_Presents() - before, c.presents) << c.script;
+    }
 }

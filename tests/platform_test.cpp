@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -265,20 +266,184 @@ TEST(Headless, FramesAreTakenAtKeyReadsInGraphicsMode)
 {
     pf_headless_Open();
     pf_headless_KeepFrames(true);
-    pf_headless_QueueKeys({'x', 0, 75, 'y'});
+    pf_headless_QueueKeys({'x', 0, 75, 'y', 0, 72, 0, 0, 'z'});
     pf_ReadKey(); // text mode: no frame
     pf_SetMode(PF_MODE_13H);
     pf_vram[5] = 9;
     pf_ReadKey(); // 0: a frame
-    pf_ReadKey(); // 75 completes the extended key: no frame
+    pf_ReadKey(); // 75 completes the extended key, nothing new shown: no frame
     pf_vram[5] = 10;
     pf_ReadKey(); // 'y': a frame
+    pf_ReadKey(); // 0: a frame
+    pf_vram[5] = 11;
+    pf_Present(); // a view that redraws on the 0 alone
+    pf_ReadKey(); // 72: the picture changed since the 0, so a frame
+    pf_ReadKey(); // 0: a frame
+    pf_ReadKey(); // 0 as the scan code: no frame
+    pf_ReadKey(); // 'z' starts a new key: a frame
     const auto& f = pf_headless_Frames();
-    ASSERT_EQ(f.size(), 2u);
-    EXPECT_EQ(f[0].pixels[5], 9);
-    EXPECT_EQ(f[1].pixels[5], 10);
+    ASSERT_EQ(f.size(), 6u);
+    const int want[] = {9, 10, 10, 11, 11, 11};
+    for (std::size_t i = 0; i < f.size(); i++)
+    {
+        EXPECT_EQ(f[i].pixels[5], want[i]) << i;
+    }
     EXPECT_EQ(f[1].dac[45], 63);
+    // A blanked screen is black: indices 0 through an all-black DAC.
+    pf_SetBlank(true);
+    pf_ReadKey();
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(f[6].pixels[5], 0);
+    EXPECT_EQ(std::count(f[6].dac.begin(), f[6].dac.end(), 0), 768);
+    pf_SetBlank(false);
     pf_SetMode(PF_MODE_TEXT);
+}
+
+namespace
+{
+// A backend that counts its presents and hands over the keystrokes it is given.
+std::vector<int> fakekeys;
+int fakeshows = 0, fakereads = 0;
+const pf_Backend fake = {nullptr, [] { fakeshows++; },
+                         []
+                         {
+                             fakereads++;
+                             int k = fakekeys.empty() ? PF_KEY_ESC : fakekeys.front();
+                             if (!fakekeys.empty())
+                             {
+                                 fakekeys.erase(fakekeys.begin());
+                             }
+                             return k;
+                         },
+                         nullptr};
+} // namespace
+
+TEST(Present, OnlyWhenWhatTheDisplayShowsHasChanged)
+{
+    pf_SetBackend(&fake);
+    pf_SetMode(PF_MODE_13H);
+    fakeshows = 0;
+    const long start = pf_Presents();
+    struct Step
+    {
+        const char* what;
+        void (*act)();
+        int presents; // shows after the step
+    } steps[] = {
+        {"first present after a mode set", [] { pf_Present(); }, 1},
+        {"nothing changed", [] { pf_Present(); }, 1},
+        {"a key read with nothing new", [] { pf_ReadKey(); }, 1},
+        {"display memory written", [] { pf_vram[100] = 7; }, 1},
+        {"... shown at the next present", [] { pf_Present(); }, 2},
+        {"written back to what is shown",
+         []
+         {
+             pf_vram[100] = 8, pf_vram[100] = 7;
+             pf_Present();
+         },
+         2},
+        {"a DAC entry set to what it holds",
+         []
+         {
+             pf_SetDacEntry(7, 42, 42, 42);
+             pf_Present();
+         },
+         2},
+        {"a DAC entry changed, shown by a key read",
+         []
+         {
+             pf_SetDacEntry(7, 1, 2, 3);
+             pf_ReadKey();
+         },
+         3},
+        {"blanked",
+         []
+         {
+             pf_SetBlank(true);
+             pf_Present();
+         },
+         4},
+        {"memory written while blanked shows nothing new",
+         []
+         {
+             pf_vram[0] = 1;
+             pf_Present();
+         },
+         4},
+        {"unblanked",
+         []
+         {
+             pf_SetBlank(false);
+             pf_Present();
+         },
+         5},
+        {"the backend lost the picture",
+         []
+         {
+             pf_MarkChanged();
+             pf_Present();
+         },
+         6},
+        {"text mode presents nothing",
+         []
+         {
+             pf_SetMode(PF_MODE_TEXT);
+             pf_vram[0] = 2;
+             pf_Present();
+         },
+         6},
+        {"mode 13h again",
+         []
+         {
+             pf_SetMode(PF_MODE_13H);
+             pf_Present();
+         },
+         7},
+    };
+    for (const Step& st : steps)
+    {
+        st.act();
+        EXPECT_EQ(fakeshows, st.presents) << st.what;
+        EXPECT_EQ(pf_Presents() - start, st.presents) << st.what;
+    }
+    pf_SetMode(PF_MODE_TEXT);
+    pf_SetBackend(nullptr);
+}
+
+TEST(Present, PictureIsTheDisplayThroughTheDac)
+{
+    pf_headless_Open();
+    pf_SetMode(PF_MODE_13H);
+    pf_SetDacEntry(9, 63, 32, 1);
+    pf_Picture p = pf_GetPicture();
+    EXPECT_EQ(p.pixels, pf_vram);
+    EXPECT_EQ(p.rgb[9], 0xFF8204u);
+    std::uint32_t rgb[256];
+    pf_DacToRgb(pf_GetDac(), rgb);
+    EXPECT_TRUE(std::equal(rgb, rgb + 256, p.rgb));
+    pf_SetBlank(true);
+    p = pf_GetPicture();
+    EXPECT_EQ(std::count(p.pixels, p.pixels + PF_SCREENSIZE, 0), PF_SCREENSIZE);
+    EXPECT_EQ(std::count(p.rgb, p.rgb + 256, 0u), 256);
+    pf_SetBlank(false);
+    pf_SetMode(PF_MODE_TEXT);
+}
+
+TEST(Present, ExtendedKeystrokeReadsAsZeroThenScanCode)
+{
+    pf_SetBackend(&fake);
+    fakekeys = {'a', PF_EXTENDED + PF_SC_LEFT, PF_EXTENDED + 0, 0, 'b'};
+    fakereads = 0;
+    const int want[] = {'a', 0, PF_SC_LEFT, 0, 0, 0, 'b', PF_KEY_ESC};
+    const bool due[] = {false, true, false, true, false, true, false, false};
+    for (int i = 0; i < 8; i++)
+    {
+        EXPECT_EQ(pf_ReadKey(), want[i]) << i;
+        EXPECT_EQ(pf_ScanCodeDue(), due[i]) << i;
+    }
+    // The backend is asked once per keystroke (five, then the ESC), not per code.
+    EXPECT_EQ(fakereads, 6);
+    pf_SetBackend(nullptr);
 }
 
 TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)

@@ -437,9 +437,9 @@ TEST(Projection, Figures)
     };
     for (const Case& c : cases)
     {
-        std::int16_t pos = -1, tam = -1;
-        q_Project(c.x, c.y, pos, tam);
-        EXPECT_EQ(pos, c.pos) << c.x << "," << c.y;
+        std::int16_t column = -1, tam = -1;
+        q_Project(c.x, c.y, column, tam);
+        EXPECT_EQ(column, c.pos) << c.x << "," << c.y;
         EXPECT_EQ(tam, c.tam) << c.x << "," << c.y;
     }
 
@@ -891,12 +891,30 @@ TEST(Viewer, StartAdjustmentAndHeadingRange)
         EXPECT_EQ(Posx, 1000 - QMAP_STARTBACKX);
         EXPECT_EQ(Posy, 2000 - QMAP_STARTBACKY);
         EXPECT_EQ(pf_GetMode(), 0x03);
-        // The read of a scan code shows no new frame.
+        // The read of a scan code shows no new frame: nothing was redrawn since its 0.
         EXPECT_EQ(r.frames.size(),
                   c.keys.size() + 1 -
                       static_cast<std::size_t>(std::count(c.keys.begin(), c.keys.end(), 0)));
     }
     EXPECT_NEAR(thetaof(1263), 3.8747, 1e-4);
+}
+
+// Above 2048 the 0 of an extended key brings the heading back into range and
+// redraws before its scan code is read. Reduced by 2048 the heading is not
+// quite a whole turn less (pi is 3.1415 here), so the picture can differ: in
+// the default map at 786 + 1263 = 2049 it does, and that picture gets a frame.
+TEST(Viewer, ZeroOfAnExtendedKeyRedrawsIntoAFrame)
+{
+    std::vector<std::uint8_t> bytes = readfile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP");
+    ASSERT_GE(bytes.size(), 18u);
+    bytes[16] = 786 & 0xFF;
+    bytes[17] = 786 >> 8;
+    InTempDir dir;
+    dir.write(bytes);
+    ViewRun r = view({0, PF_SC_LEFT});
+    ASSERT_EQ(r.frames.size(), 3u); // the 0's read, the scan code's, the ESC's
+    EXPECT_NE(r.frames[1].pixels, r.frames[0].pixels);
+    EXPECT_EQ(r.frames[2].pixels, r.frames[1].pixels);
 }
 
 TEST(Viewer, MovesTruncateTowardZero)
@@ -1019,7 +1037,7 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
         const char* summary;
     } cases[] = {
         {"test.map", "Duzedide.Map tem 2 sectors e 7 walls\n"},
-        {"aspect.map", "Duzedide.Map tem 4 sectors e 27 walls\n"},
+        {"sdksample.map", "Duzedide.Map tem 4 sectors e 27 walls\n"},
         {"kensig.map", "Duzedide.Map tem 32 sectors e 218 walls\n"},
     };
     std::vector<int> keys(69, '4');   // a full turn

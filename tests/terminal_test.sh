@@ -2,8 +2,8 @@
 # The terminal backend in a real terminal (tmux, detached, on a socket of its
 # own): the cells show the headless backend's frame for the same keys at the
 # scale the terminal size gives, also after resizes; keys arrive as the PC's
-# codes; the terminal is put back as it was after a normal end, Ctrl+C, a stop
-# signal and a crash.
+# codes; waiting for a key uses no CPU; the terminal is put back as it was
+# after a normal end, Ctrl+C, a stop signal and a crash.
 #   bash tests/terminal_test.sh BUILD SRC
 set -euo pipefail
 
@@ -146,6 +146,9 @@ expect walk "{up*3}{left*2}"
 expect map "{up*3}{left*2}w2{up}+"
 start walk 120 45 "${nodisplay[@]}" "$TC" --data "$DATA"
 showing start 120 45
+# Waiting for a key costs nothing: the process sleeps in poll() without a timeout.
+idle=$($PY "$SRC/tests/idle_cpu.py" "$(childpid)" 10 0.5) || fail "idle CPU while waiting: $idle"
+echo "ok: idle while waiting for a key, $idle"
 tm send-keys -t tc Up Up Up Left Left
 showing walk 120 45
 resize 150 40 # limited by the height: 107 columns, centred

@@ -203,6 +203,27 @@ TEST_F(Tools, KeyColourOnlyForTransparentPixelsWithKeyFromAlpha)
     }
 }
 
+TEST_F(Tools, ReadsEachPictureFormatAndSaysWhenItResizes)
+{
+    if (!haveConvert())
+    {
+        GTEST_SKIP() << "ImageMagick is not installed";
+    }
+    // ImageMagick's built-in rose is 70x46.
+    for (const char* ext : {"png", "jpg", "bmp", "gif", "tga"})
+    {
+        SCOPED_TRACE(ext);
+        std::string in = std::string("rose.") + ext;
+        ASSERT_EQ(run(std::string(convert) + " rose: " + in).status, 0);
+        Outcome r = pcx(in + " rose.pcx");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "tilecast-pcx: " + in +
+                             ": resized from 70x46 to 64x64 with a Lanczos-3 "
+                             "filter\n");
+        EXPECT_EQ(texels("rose.pcx").size(), 4096u);
+    }
+}
+
 TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
 {
     std::ofstream(dir / "old.pcx") << "the old file";

@@ -54,6 +54,49 @@ async function dump(page, file) {
   fs.writeFileSync(file, Buffer.from(b64, "base64"));
 }
 
+// The canvas at 4:3 and the help line below it, both inside the viewport, at
+// window sizes wide, tall, short and square; then back to the size before.
+async function pagefits(page, name) {
+  const before = page.viewportSize();
+  for (const [w, h] of [[1000, 700], [1600, 500], [1280, 1024], [800, 1200]]) {
+    await page.setViewportSize({ width: w, height: h });
+    const r = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const box = (id) => {
+        const b = document.getElementById(id).getBoundingClientRect();
+        return { left: b.left, top: b.top, right: b.right, bottom: b.bottom, w: b.width, h: b.height };
+      };
+      resolve({ canvas: box("screen"), help: box("help"), vw: innerWidth, vh: innerHeight });
+    })));
+    const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= r.vw + 0.5 && b.bottom <= r.vh + 0.5;
+    const c = r.canvas;
+    const ok = inside(c) && inside(r.help) && Math.abs(c.w * 3 - c.h * 4) <= 4 &&
+      r.help.top >= c.bottom - 0.5 && c.w > 320;
+    check(`${name}: canvas and help line fit ${w}x${h}`, ok,
+          `canvas ${c.w.toFixed(1)}x${c.h.toFixed(1)} at ${c.left.toFixed(1)},${c.top.toFixed(1)}, ` +
+          `help ${r.help.top.toFixed(1)}..${r.help.bottom.toFixed(1)}`);
+  }
+  await page.setViewportSize(before);
+}
+
+// While the program waits for a key the page runs nothing: the main thread's
+// task time (Chromium's performance metrics) over 10 s is below 0.5 % of it.
+async function idlecpu(page, name) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const task = async () => {
+    const m = await cdp.send("Performance.getMetrics");
+    const get = (n) => m.metrics.find((x) => x.name === n).value;
+    return { task: get("TaskDuration"), at: get("Timestamp") };
+  };
+  const a = await task();
+  await new Promise((resolve) => setTimeout(resolve, 10000));
+  const b = await task();
+  const share = (100 * (b.task - a.task)) / (b.at - a.at);
+  check(`${name}: idle while waiting for a key`, share < 0.5,
+        `${share.toFixed(3)} % of the main thread over ${(b.at - a.at).toFixed(1)} s`);
+  await cdp.detach();
+}
+
 async function runcase(browser, c) {
   const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
   const base = new URL(plan.base);
@@ -97,6 +140,7 @@ async function runcase(browser, c) {
           `${box.w}x${box.h}`);
     check(`${c.name}: fits the window`, box.w <= box.vw && box.h <= box.vh, `${box.w}x${box.h}`);
     check(`${c.name}: sharp pixels`, box.ir === "pixelated", box.ir);
+    await pagefits(page, c.name);
     await page.evaluate(() => document.getElementById("screen").blur());
     const hint = await page.locator("#overlay").isVisible();
     const text = await page.locator("#overlay").textContent();
@@ -132,6 +176,14 @@ async function runcase(browser, c) {
     await idle(page, reads);
     await dump(page, out(n++));
   }
+
+  if (c.idle) {
+    await idlecpu(page, c.name);
+  }
+  // One picture put into the canvas per keystroke at most, and the first.
+  const shown = await page.evaluate(() => [window.tilecast.frames, window.tilecast.reads]);
+  check(`${c.name}: at most one picture per keystroke`, shown[0] <= shown[1] + 1,
+        `${shown[0]} pictures for ${shown[1]} keystrokes`);
 
   if (c.end) {
     await page.keyboard.press("Escape");

@@ -28,8 +28,8 @@ CASES = [
     {
         # First person: walk, turn, floor and light switches; the map with a
         # step, a zoom, the grid and panning; back to first person; then more
-        # arrows at once than the queue holds.
-        "name": "walk", "query": "./", "task": 1, "layout": True, "end": True,
+        # arrows at once than the queue holds; then 10 s of waiting.
+        "name": "walk", "query": "./", "task": 1, "layout": True, "end": True, "idle": True,
         "stdout": "m_Interface()... Ok!",
         "steps": [{"press": k} for k in
                   ["ArrowUp", "ArrowUp", "ArrowUp", "ArrowLeft", "ArrowLeft", "f", "f", "k", "L",

@@ -2,6 +2,7 @@
 // known picture in mode 13h and prints every key code it reads, one a line,
 // until ESC. The key 's' makes it stall for three seconds, like a slow frame;
 // 't' goes to text mode for three seconds and back to mode 13h with the picture.
+// Its first line on standard error names the presentation path.
 //   window_probe [--scale N] [--fullscreen] [--ref FILE]
 // --ref writes the picture (indices and palette) as an indexed PNG first.
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_probe: %s\n", error.c_str());
         return 1;
     }
+    std::fprintf(stderr, "path %s\n", pf_sdl_PathName());
     pf_SetMode(PF_MODE_13H);
     drawpicture();
     if (!ref.empty() &&

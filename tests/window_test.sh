@@ -1,8 +1,10 @@
 # The window backend in a real window on a virtual X server: the picture on
-# screen pixel for pixel at several window sizes, the key codes typed keys
-# give, the 16-key buffer, F12 screenshots, closing the window and Ctrl+C.
-# With the default world built it also checks that the program's own window
-# shows what a headless run shows for the same keys.
+# screen pixel for pixel at several window sizes on every presentation path,
+# the key codes typed keys give, the 16-key buffer, F12 screenshots, a --scale
+# too large for the screen, closing the window and Ctrl+C, a display that
+# names no X server. With the default world built it also checks that the
+# program's own window shows what a headless run shows for the same keys on
+# every path, with at most one present per key, and no CPU used while waiting.
 #   bash tests/window_test.sh BUILD_DIR SOURCE_DIR
 # TILECAST_WINDOW_APP=1 insists on the program check, =0 leaves it out;
 # unset it runs when BUILD_DIR/tilecast and BUILD_DIR/data/pal.pcx exist.
@@ -155,6 +157,25 @@ if [ "$STATUS" -ne 1 ] || [ "$(wc -l < "$D/err")" -ne 1 ] || ! grep -q 'cannot s
     fail "no X server: status $STATUS, message '$(cat "$D/err")'"
 fi
 
+# --- A DISPLAY that names no X server and SDL left to pick its driver (it
+# falls back to one that shows nothing): one line that says so and points to
+# --headless and --terminal, status 1, within a second.
+if [ -x "$BUILD/tilecast" ]; then
+    D=$WORK/deaddisplay
+    mkdir -p "$D"
+    t0=$(date +%s%N)
+    (cd "$D" && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:9999 timeout 20 \
+        "$BUILD/tilecast" --data "$BUILD/data" < /dev/null > out 2> err)
+    STATUS=$?
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    if [ "$STATUS" -ne 1 ] || [ "$(wc -l < "$D/err")" -ne 1 ] || ! grep -q -- '--headless' "$D/err" ||
+        ! grep -q -- '--terminal' "$D/err" || [ $ms -ge 1000 ]; then
+        fail "DISPLAY=:9999 without a server: status $STATUS after $ms ms, '$(cat "$D/err")'"
+    else
+        echo "ok: dead display in $ms ms: $(cat "$D/err")"
+    fi
+fi
+
 # --- Run 1: picture, sizes, keys, buffer, screenshot.
 P=$WORK/probe
 start "$P" "$PROBE" --ref ref.png
@@ -260,6 +281,37 @@ finish
 [ "$STATUS" -eq 0 ] || fail "probe ended with status $STATUS"
 [ "$(tail -n 1 "$P/out")" = 27 ] || fail "Escape did not give 27"
 
+# --- The same pictures on every presentation path, which is the one asked for.
+for path in accelerated software surface; do
+    P=$WORK/path-$path
+    start "$P" env TILECAST_PRESENT=$path "$PROBE" --ref ref.png
+    if ! findwindow; then
+        fail "the probe's window did not appear on the $path path"
+        continue
+    fi
+    grab "$P/ref.png" --corners --size 1280x960 || fail "$path: picture at 1280x960"
+    for size in 900x624 1000x600 700x900; do
+        xdotool windowsize "$WID" ${size%x*} ${size#*x}
+        grab "$P/ref.png" --corners --size $size || fail "$path: picture letterboxed in $size"
+    done
+    xdotool key Escape
+    finish
+    [ "$(head -n 1 "$P/err")" = "path $path" ] || fail "TILECAST_PRESENT=$path gave '$(head -n 1 "$P/err")'"
+done
+
+# --- --scale larger than the screen: the largest that fits, and a line saying so.
+P=$WORK/bigscale
+start "$P" "$PROBE" --scale 16 --ref ref.png
+if findwindow; then
+    grab "$P/ref.png" --corners --size 1280x960 || fail "--scale 16 on a 1280x1024 screen"
+    xdotool key Escape
+    finish
+    grep -q -x 'tilecast: --scale 16 does not fit the screen (1280x1024); using 4' "$P/err" ||
+        fail "--scale 16: no line saying it was reduced: '$(cat "$P/err")'"
+else
+    fail "the --scale 16 probe's window did not appear"
+fi
+
 # --- Run 2: closing the window gives ESC; --scale 1 is 320x240.
 P=$WORK/close
 start "$P" "$PROBE" --scale 1 --ref ref.png
@@ -310,6 +362,12 @@ if [ "$APP" = 1 ]; then
         if findwindow; then
             xdotool key --delay 50 $XKEYS
             grab "$FRAME" --size 640x480 || fail "tilecast's window differs from its headless frame"
+            # F12 saves where the program was started, not in the --data folder.
+            xdotool key F12
+            SHOT=$(cd "$A" && pwd -P)/tilecast-0001.png
+            waitline "$A/err" "tilecast: screenshot saved as $SHOT" 1 ||
+                fail "F12: no message naming $SHOT: '$(cat "$A/err")'"
+            [ -f "$SHOT" ] || fail "F12 wrote no $SHOT"
             for _ in 1 2 3; do
                 xdotool key Escape 2> /dev/null
                 sleep 0.5
@@ -321,6 +379,46 @@ if [ "$APP" = 1 ]; then
             fail "tilecast's window did not appear"
             cat "$A/err"
         fi
+
+        # The first-person view on every path: the headless frame, one present
+        # for the first picture and at most one per key after it, the path
+        # chosen (under Xvfb the GPU renderer is Mesa's llvmpipe, so the
+        # choice is the window surface), and no CPU while it waits for a key.
+        for path in auto accelerated software surface; do
+            P=$WORK/present-$path
+            if [ $path = auto ]; then
+                start "$P" env -u TILECAST_PRESENT "$BUILD/tests/present_probe" "$BUILD/data" --scale 2
+            else
+                start "$P" env TILECAST_PRESENT=$path "$BUILD/tests/present_probe" "$BUILD/data" --scale 2
+            fi
+            if ! findwindow; then
+                fail "present_probe's window did not appear on the $path path"
+                continue
+            fi
+            xdotool key --delay 50 $XKEYS
+            grab "$FRAME" --size 640x480 || fail "$path: the window differs from the headless frame"
+            if [ $path = auto ]; then
+                pid=$(cat /proc/$RUNPID/task/$RUNPID/children | tr -d ' ')
+                idle=$($PY "$SRC/tests/idle_cpu.py" "$pid" 10 0.5) || fail "idle CPU while waiting: $idle"
+                echo "ok: window idle while waiting for a key, $idle"
+            fi
+            for _ in 1 2 3; do
+                xdotool key Escape 2> /dev/null
+                sleep 0.5
+                kill -0 "$RUNPID" 2> /dev/null || break
+            done
+            finish
+            want=$path
+            [ $path = auto ] && want=surface
+            got=$(sed -n 's/^path //p' "$P/err")
+            [ "$got" = "$want" ] || fail "$path: presented on '$got', expected $want"
+            n=$(sed -n 's/^presents //p' "$P/err")
+            if [ -z "$n" ] || [ "$n" -gt $((NKEYS + 1)) ]; then
+                fail "$path: $NKEYS keys presented ${n:-no count} times, at most $((NKEYS + 1)) expected"
+            else
+                echo "ok: $path: $NKEYS keys, $n presents"
+            fi
+        done
     fi
 else
     echo "program check left out (no BUILD/tilecast with BUILD/data/pal.pcx, or TILECAST_WINDOW_APP=0)"

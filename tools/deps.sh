@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages tilecast needs that are missing, and says which.
 #   tools/deps.sh build   what building and running the program needs
-#   tools/deps.sh test    that, plus what the tests need (virtual X server, image tools)
+#   tools/deps.sh test    that, plus what the tests need (virtual X server, image tools,
+#                         clang for the fuzzers, clang-format for the format check)
 #   tools/deps.sh web     what the browser build and its test need (Emscripten, Chromium)
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev libstb-dev help2man libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(xvfb xauth xdotool imagemagick python3-pil tmux clang libclang-rt-14-dev llvm)
+test_pkgs=(xvfb xauth xdotool imagemagick python3-pil tmux clang clang-format libclang-rt-14-dev llvm)
 web_pkgs=(emscripten node-acorn chromium)
 
 case "${1:-build}" in

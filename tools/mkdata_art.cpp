@@ -5,6 +5,8 @@
 
 #include "tools/mkdata_art.h"
 
+#include "app/mi_iface.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -994,12 +996,16 @@ Palette MakePalette()
 std::vector<TextureFile> MakeTextures()
 {
     // File names and slots as the program loads them.
-    return {
-        {"wall00.pcx", 0, flagstones()}, {"wall10.pcx", 1, brick()},   {"wall11.pcx", 2, stone()},
-        {"wall15.pcx", 3, planks()},     {"wall14.pcx", 4, metal()},   {"wall18.pcx", 5, grate()},
-        {"wall17.pcx", 6, window()},     {"wall16.pcx", 7, tiles()},   {"wall12.pcx", 8, hedge()},
-        {"wall13.pcx", 9, banner()},     {"enemy00.pcx", 10, guard()},
+    std::vector<TextureFile> t = {
+        {"", 0, flagstones()}, {"", 1, brick()},  {"", 2, stone()},           {"", 3, planks()},
+        {"", 4, metal()},      {"", 5, grate()},  {"", 6, window()},          {"", 7, tiles()},
+        {"", 8, hedge()},      {"", 9, banner()}, {"", SPRITE_SLOT, guard()},
     };
+    for (TextureFile& f : t)
+    {
+        f.name = m_texturefiles[f.slot];
+    }
+    return t;
 }
 
 Texture MakeSwatch()

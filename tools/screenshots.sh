@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from real headless frames of the program:
 #   docs/firstperson.png, docs/map.png, docs/sector.png (640x480, 4:3, sharp)
-#   docs/tour.gif, a short walk, a turn through the map view and the sector viewer.
+#   docs/tour.gif, a short walk, a turn through the map view and the sector viewer;
+#   docs/rays.gif, the first-person rays on the map (--rays), written by --gif.
 # Usage: tools/screenshots.sh [BUILD]   (default build/; run `make` first)
 set -euo pipefail
 build=${1:-build}
@@ -21,6 +22,8 @@ run map 1 '{up*14}2-----{esc}'
 run sector 4 '{esc}'
 run tour 1 '{up*30}{left*4}{up*12}{right*10}{up*10}2{up*6}{left*4}+++---1{right*6}{esc}'
 run tour4 4 '88884444446666668888{esc}'
+"$bin" --data "$data" --task 2 --rays --gif "$top/docs/rays.gif" --gif-delay 150 \
+    --keys 'G-{left*6}{up*6}{left*3}{up*8}{right*6}{up*6}{left*2}{esc}' >/dev/null
 
 /usr/bin/python3 - "$tmp" "$top/docs" <<'PY'
 import os, sys
@@ -46,4 +49,4 @@ tour = [Image.open(p).resize((400, 300), Image.NEAREST) for p in frames("tour") 
 tour[0].save(os.path.join(out, "tour.gif"), save_all=True, append_images=tour[1:],
              duration=110, loop=0, optimize=True)
 PY
-echo "wrote $top/docs/firstperson.png guard.png map.png sector.png tour.gif"
+echo "wrote $top/docs/firstperson.png guard.png map.png sector.png tour.gif rays.gif"

@@ -119,8 +119,9 @@ double lanczos3(double x)
 // sample counts; edges repeat the outermost sample.
 struct Taps
 {
-    std::vector<int> first, count;
-    std::vector<double> weight; // SIDE groups, `count[i]` weights each
+    std::vector<int> first, count;  // per output sample: first source sample, how many
+    std::vector<std::size_t> start; // per output sample: where its weights begin
+    std::vector<double> weight;
 };
 
 Taps taps(int n)
@@ -136,15 +137,15 @@ Taps taps(int n)
         int hi = static_cast<int>(std::ceil(centre + support)) - 1;
         t.first.push_back(lo);
         t.count.push_back(hi - lo + 1);
+        t.start.push_back(t.weight.size());
         double sum = 0;
-        std::size_t start = t.weight.size();
         for (int j = lo; j <= hi; j++)
         {
             double w = lanczos3((j - centre) / widen);
             t.weight.push_back(w);
             sum += w;
         }
-        for (std::size_t k = start; k < t.weight.size(); k++)
+        for (std::size_t k = t.start.back(); k < t.weight.size(); k++)
         {
             t.weight[k] /= sum;
         }
@@ -152,50 +153,47 @@ Taps taps(int n)
     return t;
 }
 
+// Output sample i of an axis of `n` source samples, `at(j)` being source
+// sample j.
+template <class At> Linear filter(const Taps& t, int i, int n, At at)
+{
+    auto u = static_cast<std::size_t>(i);
+    Linear s{0, 0, 0, 0};
+    for (int j = 0; j < t.count[u]; j++)
+    {
+        const Linear& p = at(std::clamp(t.first[u] + j, 0, n - 1));
+        double wt = t.weight[t.start[u] + static_cast<std::size_t>(j)];
+        s.r += p.r * wt;
+        s.g += p.g * wt;
+        s.b += p.b * wt;
+        s.a += p.a * wt;
+    }
+    return s;
+}
+
 std::vector<Linear> resize(const std::vector<Linear>& src, int w, int h)
 {
     Taps tx = taps(w), ty = taps(h);
+    auto uw = static_cast<std::size_t>(w);
     // Rows first (w -> SIDE), then columns (h -> SIDE).
     std::vector<Linear> mid(static_cast<std::size_t>(SIDE) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; y++)
     {
-        std::size_t k = 0;
+        const Linear* row = src.data() + static_cast<std::size_t>(y) * uw;
         for (int x = 0; x < SIDE; x++)
         {
-            Linear s{0, 0, 0, 0};
-            for (int j = 0; j < tx.count[static_cast<std::size_t>(x)]; j++, k++)
-            {
-                int sx = std::clamp(tx.first[static_cast<std::size_t>(x)] + j, 0, w - 1);
-                const Linear& p = src[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                      static_cast<std::size_t>(sx)];
-                double wt = tx.weight[k];
-                s.r += p.r * wt;
-                s.g += p.g * wt;
-                s.b += p.b * wt;
-                s.a += p.a * wt;
-            }
-            mid[static_cast<std::size_t>(y * SIDE + x)] = s;
+            mid[static_cast<std::size_t>(y * SIDE + x)] =
+                filter(tx, x, w, [&](int sx) -> const Linear& { return row[sx]; });
         }
     }
     std::vector<Linear> out(static_cast<std::size_t>(mkdata::TEXELS));
-    std::size_t k = 0;
     for (int y = 0; y < SIDE; y++)
     {
-        std::size_t kk = k;
         for (int x = 0; x < SIDE; x++)
         {
-            Linear s{0, 0, 0, 0};
-            kk = k;
-            for (int j = 0; j < ty.count[static_cast<std::size_t>(y)]; j++, kk++)
-            {
-                int sy = std::clamp(ty.first[static_cast<std::size_t>(y)] + j, 0, h - 1);
-                const Linear& p = mid[static_cast<std::size_t>(sy * SIDE + x)];
-                double wt = ty.weight[kk];
-                s.r += p.r * wt;
-                s.g += p.g * wt;
-                s.b += p.b * wt;
-                s.a += p.a * wt;
-            }
+            Linear s = filter(ty, y, h,
+                              [&](int sy) -> const Linear&
+                              { return mid[static_cast<std::size_t>(sy * SIDE + x)]; });
             // The filter's negative lobes can overshoot; keep to what light can be.
             s.a = std::clamp(s.a, 0.0, 1.0);
             s.r = std::clamp(s.r, 0.0, s.a);
@@ -203,7 +201,6 @@ std::vector<Linear> resize(const std::vector<Linear>& src, int w, int h)
             s.b = std::clamp(s.b, 0.0, s.a);
             out[static_cast<std::size_t>(y * SIDE + x)] = s;
         }
-        k = kk;
     }
     return out;
 }

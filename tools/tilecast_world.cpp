@@ -11,6 +11,7 @@
 // --raw also writes, for the tests, every picture as 4096 raw indices
 // (NAME.idx) and the palette as 768 raw bytes (pal.rgb) into RAWDIR.
 
+#include "app/mi_iface.h"
 #include "tools/mkdata_art.h"
 #include "tools/mkquarvel.h"
 #include "tools/texconv.h"
@@ -650,11 +651,14 @@ int main(int argc, char** argv)
         return 1;
     }
     Tables t = build(plan);
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
-        {"wall_u.map", gridBytes(t.u)},    {"wall_d.map", gridBytes(t.d)},
-        {"wall_r.map", gridBytes(t.r)},    {"wall_l.map", gridBytes(t.l)},
-        {"floor.map", gridBytes(t.floor)}, {"cell.map", gridBytes(t.ceiling)},
-    };
+    // In the program's order of the grid files: up, down, right, left, floor, ceiling.
+    const std::array<std::int16_t, N * N>* grids[M_GRIDFILES] = {&t.u, &t.d,     &t.r,
+                                                                 &t.l, &t.floor, &t.ceiling};
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (int i = 0; i < M_GRIDFILES; i++)
+    {
+        files.push_back({m_gridfiles[i], gridBytes(*grids[i])});
+    }
 
     mkdata::Palette pal = mkdata::MakePalette();
     if (!paletteIsRamps(pal))
@@ -684,7 +688,7 @@ int main(int argc, char** argv)
                          note.c_str());
         }
     }
-    textures.push_back({"pal.pcx", -1, mkdata::MakeSwatch()});
+    textures.push_back({m_palettefile, -1, mkdata::MakeSwatch()});
     for (const mkdata::TextureFile& tex : textures)
     {
         files.push_back(
@@ -766,7 +770,8 @@ int main(int argc, char** argv)
             return failed(error);
         }
     }
-    std::printf("tilecast-world: %s: %zu files%s%s\n", outDir.c_str(), files.size(),
-                summary.empty() ? "" : "; QUARVEL.MAP ", summary.c_str());
+    std::printf("tilecast-world: wrote %zu files into %s%s%s; walk it with: tilecast --data %s\n",
+                files.size(), outDir.c_str(), summary.empty() ? "" : " (QUARVEL.MAP: ",
+                summary.empty() ? "" : (summary + ")").c_str(), outDir.c_str());
     return 0;
 }

@@ -1,7 +1,7 @@
 // Drawing surface, frame buffer and the clipped drawing primitives.
 // Every write lands inside the 64,000 bytes of Address, whatever the
 // coordinates; lines and boxes are clipped before their loops so the loops
-// themselves need no per-pixel test unless the rule says otherwise.
+// themselves need no per-pixel test; only a single point is tested alone.
 
 #include "video/vd_video.h"
 

@@ -25,8 +25,11 @@ DATA=$NATIVE/data
 # in place of the window library (pf_boot.cpp, pf_sdl.cpp) and of the
 # headless one (it writes PNG files through libpng, which the browser lacks).
 sources=(app/*.cpp assets/*.cpp video/*.cpp render/*.cpp mapview/*.cpp sectorview/*.cpp
-    platform/pf_pc.cpp platform/pf_keyscript.cpp platform/pf_args.cpp platform/pf_web.cpp)
-cflags=(-std=c++20 -O2 -Wall -Wextra -I.)
+    platform/pf_pc.cpp platform/pf_keyscript.cpp platform/pf_file.cpp platform/pf_args.cpp
+    platform/pf_home.cpp platform/pf_web.cpp)
+# The version is the project's, as CMake has it for the native build.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$NATIVE/CMakeCache.txt")
+cflags=(-std=c++20 -O2 -Wall -Wextra -Wshadow -I. "-DTILECAST_VERSION=\\\"$version\\\"")
 lflags=()
 # WEB_SANITIZE=1: the same build with AddressSanitizer and UBSan in the page
 # (reports go to the browser console).
@@ -45,11 +48,12 @@ rm -f "$OBJ"/*.o
 printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -n 1 sh -c \
     'em++ '"${cflags[*]}"' -c "$0" -o "'"$OBJ"'/$(echo "${0%.cpp}" | tr / _).o"'
 
-# The blocking key read sleeps through Asyncify; the data set lies at / and
-# the page starts the program there (--data /). emcc's own HTML page is not
-# used: the page is ours.
+# The blocking key read sleeps through Asyncify on a promise (web/library.js);
+# the data set lies at / and the page starts the program there (--data /).
+# emcc's own HTML page is not used: the page is ours.
 em++ "${objects[@]}" -O2 -o "$SITE/tilecast.js" \
-    -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
+    -sASYNCIFY -sASYNCIFY_IMPORTS=web_waitkey --js-library web/library.js \
+    -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
     -sENVIRONMENT=web "${lflags[@]}" \
     --embed-file "$DATA@/"
 

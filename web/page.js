@@ -65,13 +65,32 @@
     mode: 3,          // display mode last set
     ended: false,
     status: null,     // exit status once ended
+    wake: null,       // resolves the promise the program sleeps on
 
     push: function (k) {
       if (tc.ended || tc.keys.length >= QUEUESIZE) {
         return false;
       }
       tc.keys.push(k);
+      tc.rouse();
       return true;
+    },
+    // The program's key read sleeps on this promise while the queue is
+    // empty; the next keystroke resolves it. No timer runs meanwhile.
+    waitkey: function () {
+      return new Promise(function (resolve) {
+        tc.wake = resolve;
+        if (tc.keys.length > 0) {
+          tc.rouse();
+        }
+      });
+    },
+    rouse: function () {
+      var w = tc.wake;
+      tc.wake = null;
+      if (w) {
+        w();
+      }
     },
     take: function () {
       if (tc.keys.length === 0) {

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Headless sessions. --gif: Pillow decodes the GIF of a headless run, and every
+# frame of it, as a viewer composes it, equals the PNG frame --frames writes
+# for the same keys, in palette indices and in colours; each frame stores only
+# its changed rectangle and shows for --gif-delay. Runs of the program
+# (first-person view, map with its rays, sector viewer) and the probe's
+# changing palettes. --record: a headless run writes the script it played,
+# which plays again to the same frames and messages. --timedemo without a
+# window. Files that cannot be written, or would overwrite the script.
+#   bash tests/headless_session_test.sh BUILD SRC
+set -u
+
+BUILD=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
+PY=/usr/bin/python3
+CHECK="$SRC/tests/gif_check.py"
+TC="$BUILD/tilecast"
+PROBE="$BUILD/tests/gif_probe"
+DATA="$BUILD/data"
+
+if ! $PY -c 'import PIL' > /dev/null 2>&1; then
+    echo "SKIP: Pillow for $PY is not installed (tools/deps.sh test installs it)"
+    exit 77
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail()
+{
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# check NAME DELAY: the GIF of WORK/NAME.gif against the frames in WORK/NAME.
+check()
+{
+    if ! $PY "$CHECK" "$WORK/$1.gif" "$WORK/$1" "$2"; then
+        fail "$1: the GIF is not the PNG frames"
+    fi
+}
+
+"$PROBE" "$WORK/probe" "$WORK/probe.gif" || fail "gif_probe did not run"
+check probe 100
+
+if [ -x "$TC" ] && [ -f "$DATA/pal.pcx" ]; then
+    # name | options | keys
+    while IFS='|' read -r name options keys; do
+        [ -z "$name" ] && continue
+        # shellcheck disable=SC2086 # the options are words
+        "$TC" --data "$DATA" $options --keys "$keys" --frames "$WORK/$name" \
+            --gif "$WORK/$name.gif" > "$WORK/$name.out" 2> "$WORK/$name.err" ||
+            fail "$name: the run failed: $(cat "$WORK/$name.err")"
+        # shellcheck disable=SC2086
+        "$TC" --data "$DATA" $options --keys "$keys" > "$WORK/$name.plain" 2>&1
+        cmp -s "$WORK/$name.out" "$WORK/$name.plain" || fail "$name: --gif changed standard output"
+        [ -s "$WORK/$name.err" ] && fail "$name: wrote to standard error: $(cat "$WORK/$name.err")"
+        delay=100
+        case "$options" in *--gif-delay*) delay=${options##*--gif-delay } ;; esac
+        check "$name" "$delay"
+    done << 'ROWS'
+walk||{up*6}{left*2}wWfFsS{right*3}lLkK2{up*4}+-Gg
+rays|--rays --task 2|{up*8}{left*3}---{right*2}F{up*2}
+sector|--task 4|{up*5}{left*4}{pgup}{down*2}
+slow|--gif-delay 250|{up*3}{left}
+empty||{esc}
+ROWS
+
+    # A GIF that cannot be made ends the run before it starts, in one line.
+    out=$("$TC" --data "$DATA" --keys x --gif "$WORK/no/such/folder/a.gif" 2>&1)
+    status=$?
+    [ $status -eq 1 ] || fail "a GIF in a missing folder: status $status, not 1"
+    [ "$out" = "tilecast: $WORK/no/such/folder/a.gif: No such file or directory" ] ||
+        fail "a GIF in a missing folder says: $out"
+    for bad in 5 abc 655351; do
+        "$TC" --gif "$WORK/x.gif" --gif-delay $bad > /dev/null 2>&1
+        status=$?
+        [ $status -eq 2 ] || fail "--gif-delay $bad: status $status, not 2"
+    done
+
+    # --record: the script played, key by key, ESC at the end; played again
+    # it gives the same frames and messages.
+    R=$WORK/record
+    mkdir -p "$R"
+    (cd "$R" && "$TC" --data "$DATA" --keys '{up*3}x{{2{left}{#0}{#77}1' --record keys.txt \
+        --frames first > out 2> err) || fail "the recorded run failed: $(cat "$R/err")"
+    [ "$(cat "$R/keys.txt")" = '{up}{up}{up}x{lbrace}2{left}{right}1{esc}' ] ||
+        fail "the recording holds '$(cat "$R/keys.txt")'"
+    (cd "$R" && "$TC" --data "$DATA" --keys-file keys.txt --frames again > again.out 2>&1) ||
+        fail "the replay failed"
+    cmp -s "$R/out" "$R/again.out" || fail "the replay printed '$(cat "$R/again.out")'"
+    diff -r "$R/first" "$R/again" > /dev/null || fail "the replay's frames differ"
+    # Neither the recording nor the GIF may overwrite the script being played.
+    for option in --record --gif; do
+        out=$(cd "$R" && "$TC" --data "$DATA" --keys-file keys.txt $option ./keys.txt 2>&1)
+        status=$?
+        [ $status -eq 1 ] && [ "$out" = "tilecast: ./keys.txt: is the key script being played; write to another file" ] ||
+            fail "$option onto the script: status $status, '$out'"
+    done
+    [ "$(cat "$R/keys.txt")" = '{up}{up}{up}x{lbrace}2{left}{right}1{esc}' ] || fail "the script was overwritten"
+    out=$("$TC" --data "$DATA" --keys x --record "$WORK/no/such/folder/k.txt" 2>&1)
+    [ "$out" = "tilecast: $WORK/no/such/folder/k.txt: No such file or directory" ] ||
+        fail "a recording in a missing folder says: $out"
+
+    # --timedemo without a window: the line on standard error, the same output.
+    (cd "$R" && "$TC" --data "$DATA" --headless --timedemo keys.txt > demo.out 2> demo.err) ||
+        fail "the headless timedemo failed: $(cat "$R/demo.err")"
+    cmp -s "$R/out" "$R/demo.out" || fail "the timedemo printed '$(cat "$R/demo.out")'"
+    grep -Eqx 'tilecast: timedemo: 10 frames in [0-9]+\.[0-9]{3} s, [0-9]+\.[0-9] fps, headless 320x200' "$R/demo.err" ||
+        fail "the headless timedemo said: $(cat "$R/demo.err")"
+else
+    echo "the program or its default world is not built: only the probe's pictures checked"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "headless session test: all passed"

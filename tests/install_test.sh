@@ -1,0 +1,87 @@
+# An install into a temporary prefix, as a user would make one: the
+# installed program, started in an empty folder without --data, finds the
+# default world installed with it, says where in one line, and draws the same
+# first frame as the build tree's program on build/data; the manual pages are
+# there; and removing what the install manifest lists leaves no file behind.
+#   bash tests/install_test.sh BUILD_DIR SOURCE_DIR
+set -u
+
+BUILD=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
+if [ ! -x "$BUILD/tilecast" ]; then
+    echo "SKIP install test: $BUILD/tilecast is not built (window backend off)"
+    exit 77
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail()
+{
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Its own component, so that the manifest it writes
+# (install_manifest_tilecast.txt) is not the one of a real install.
+PREFIX=$WORK/prefix
+MANIFEST=$BUILD/install_manifest_tilecast.txt
+if ! cmake --install "$BUILD" --prefix "$PREFIX" --component tilecast > "$WORK/install.txt" 2>&1; then
+    cat "$WORK/install.txt"
+    echo "FAIL: cmake --install"
+    exit 1
+fi
+
+for f in bin/tilecast bin/tilecast-pcx bin/tilecast-world share/tilecast/pal.pcx \
+    share/tilecast/wall_u.map share/tilecast/QUARVEL.MAP; do
+    [ -e "$PREFIX/$f" ] || fail "$f was not installed"
+done
+if [ -e "$BUILD/man/tilecast.6" ]; then
+    for page in tilecast tilecast-pcx tilecast-world; do
+        grep -q '^\.SH OPTIONS' "$PREFIX/share/man/man6/$page.6" 2> /dev/null ||
+            fail "share/man/man6/$page.6 is missing or holds no options"
+    done
+else
+    echo "note: no manual pages in this build (help2man is missing)"
+fi
+
+# The installed program from an empty folder against the build tree's.
+mkdir "$WORK/empty" "$WORK/tree"
+keys='{up*4}{left*2}w'
+(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    "$PREFIX/bin/tilecast" --keys "$keys" --frames frames > out.txt 2> err.txt)
+status=$?
+[ $status -eq 0 ] || fail "the installed program ended with status $status"
+(cd "$WORK/tree" && "$BUILD/tilecast" --data "$BUILD/data" --keys "$keys" --frames frames \
+    > out.txt 2> err.txt)
+want="tilecast: no world files here; using the default world in $PREFIX/share/tilecast"
+[ "$(cat "$WORK/empty/err.txt")" = "$want" ] ||
+    fail "standard error was '$(cat "$WORK/empty/err.txt")', not '$want'"
+cmp -s "$WORK/empty/out.txt" "$WORK/tree/out.txt" || fail "standard output differs"
+n=0
+for f in "$WORK/tree/frames"/frame-*.png; do
+    name=$(basename "$f")
+    cmp -s "$f" "$WORK/empty/frames/$name" || fail "$name differs from the build tree's"
+    n=$((n + 1))
+done
+[ $n -ge 5 ] || fail "only $n frames from the build tree"
+ls "$WORK/empty" | grep -qv '^frames$\|^out.txt$\|^err.txt$' && fail "the run wrote into its folder"
+# The installed world compiler makes the default world from its plan.
+"$PREFIX/bin/tilecast-world" "$SRC/data/world.txt" "$WORK/again" > /dev/null ||
+    fail "the installed tilecast-world"
+for f in "$PREFIX/share/tilecast"/*; do
+    cmp -s "$f" "$WORK/again/$(basename "$f")" || fail "$(basename "$f") differs when remade"
+done
+
+# Uninstall by the manifest, as make uninstall does.
+cmake -DMANIFEST="$MANIFEST" -P "$SRC/tools/uninstall.cmake" > /dev/null ||
+    fail "uninstall"
+left=$(find "$PREFIX" -type f -o -type l)
+[ -z "$left" ] || fail "left after uninstall: $left"
+[ ! -e "$PREFIX/share/tilecast" ] || fail "share/tilecast is left after uninstall"
+rm -f "$MANIFEST"
+
+if [ $failures -ne 0 ]; then
+    exit 1
+fi
+echo "install test: $n frames the same from $PREFIX"

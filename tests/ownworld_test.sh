@@ -1,0 +1,127 @@
+# The README's walk from an empty folder to one's own world, run exactly as
+# the README writes it (the lines are taken from it, so the two cannot drift
+# apart), with the programs of this build on PATH. Then: the picture's
+# texture, read back through pal.pcx, stays within a mean CIELAB distance of
+# the picture and never uses colour 15, and the first frame shows it on the
+# pillar the example plan puts in front of the start.
+#   bash tests/ownworld_test.sh BUILD_DIR SOURCE_DIR
+set -u
+
+BUILD=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
+PY=/usr/bin/python3
+# The mean CIE76 distance the texture may have from the picture (resized to
+# 64x64 the same way). The palette's muted ramps cannot show the rose's
+# saturated red, which is most of the distance; a texture whose indices went
+# through another palette (the fault this guards against) is far above 30.
+BOUND=13
+
+if [ ! -x "$BUILD/tilecast" ]; then
+    echo "SKIP own world test: $BUILD/tilecast is not built (window backend off)"
+    exit 77
+fi
+if [ ! -x /usr/bin/convert ] || ! "$PY" -c 'import PIL' 2>/dev/null; then
+    echo "SKIP own world test: needs ImageMagick (/usr/bin/convert) and Pillow (python3-pil)"
+    exit 77
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# The lines of the code block after the README's marker, as they stand.
+awk '/tests\/ownworld_test.sh runs the lines/ { found = 1; next }
+     found && /^```sh/ { inblock = 1; next }
+     inblock && /^```/ { exit }
+     inblock { print }' "$SRC/README.md" > "$WORK/walk.sh"
+if [ "$(wc -l < "$WORK/walk.sh")" -lt 4 ]; then
+    echo "FAIL: no walk found in README.md"
+    exit 1
+fi
+echo "--- the README's commands:"
+cat "$WORK/walk.sh"
+
+# An empty folder, no display, this build's programs first on PATH and
+# ImageMagick's convert (the real one, in /usr/bin) next.
+mkdir "$WORK/home"
+if ! (cd "$WORK/home" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    PATH="$BUILD:/usr/bin:/bin" bash -e "$WORK/walk.sh" > "$WORK/out.txt" 2>&1); then
+    echo "FAIL: the README's commands did not all succeed:"
+    cat "$WORK/out.txt"
+    exit 1
+fi
+cat "$WORK/out.txt"
+
+# The same plan without the picture, for the frame to differ from.
+WORLD=$WORK/home/myworld
+grep -v '^texture 1 mywall.png' "$WORLD/plan.txt" > "$WORK/plain.txt"
+"$BUILD/tilecast-world" "$WORK/plain.txt" "$WORK/plain" > /dev/null || exit 1
+(cd "$WORK" && "$BUILD/tilecast" --data plain --keys '{esc}' --frames plainshots > /dev/null) || exit 1
+"$BUILD/tilecast-pcx" --to-png "$WORLD/world/wall10.pcx" "$WORK/texture.png" --palette \
+    "$WORLD/world/pal.pcx" || exit 1
+
+"$PY" - "$WORLD" "$WORK" "$BOUND" << 'EOF'
+import sys
+from PIL import Image
+
+world, work, bound = sys.argv[1], sys.argv[2], float(sys.argv[3])
+failures = 0
+
+
+def fail(msg):
+    global failures
+    print("FAIL:", msg)
+    failures += 1
+
+
+def linear(c):
+    c /= 255.0
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def lab(rgb):
+    r, g, b = (linear(v) for v in rgb[:3])
+    x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047
+    y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b
+    z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883
+    f = lambda t: t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116
+    fx, fy, fz = f(x), f(y), f(z)
+    return (116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz))
+
+
+# The texture through pal.pcx (tilecast-pcx --to-png) against the picture.
+source = Image.open(world + "/mywall.png").convert("RGB").resize((64, 64), Image.LANCZOS)
+shown = Image.open(work + "/texture.png").convert("RGB")
+total = 0.0
+for yy in range(64):
+    for xx in range(64):
+        a, b = lab(source.getpixel((xx, yy))), lab(shown.getpixel((xx, yy)))
+        total += sum((p - q) ** 2 for p, q in zip(a, b)) ** 0.5
+mean = total / 4096
+print("mean dE (CIE76) of the texture against the picture: %.2f (bound %.0f)" % (mean, bound))
+if mean > bound:
+    fail("mean dE %.2f is above %.0f" % (mean, bound))
+
+texture = Image.open(world + "/world/wall10.pcx")
+if texture.format != "PCX" or texture.mode != "P" or texture.size != (64, 64):
+    fail("wall10.pcx is not a 64x64 8-bit PCX: %s %s %s" % (texture.format, texture.mode, texture.size))
+indices = list(texture.getdata())
+if 15 in indices:
+    fail("%d texels are colour 15" % indices.count(15))
+
+# The first frame: the pillar fills the middle of the view. Every pixel of a
+# box in its middle is one of the texture's colours (it is near enough to be
+# drawn at full light), and the same box without the picture differs.
+frame = Image.open(world + "/shots/frame-00000.png").load()
+plain = Image.open(work + "/plainshots/frame-00000.png").load()
+colours = set(indices)
+box = [(xx, yy) for yy in range(50, 150) for xx in range(110, 210)]
+inside = sum(1 for p in box if frame[p] in colours)
+differ = sum(1 for p in box if frame[p] != plain[p])
+print("box of the first frame: %d of %d pixels in the texture's colours, %d differ from the "
+      "default pillar" % (inside, len(box), differ))
+if inside < len(box):
+    fail("the pillar does not show the texture")
+if differ < len(box) // 2:
+    fail("the pillar looks like the default brick")
+sys.exit(1 if failures else 0)
+EOF

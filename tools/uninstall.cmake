@@ -1,0 +1,25 @@
+# Removes every file an install recorded in its manifest, then the folders
+# of ours that are left empty.
+#   cmake -DMANIFEST=build/install_manifest.txt -P tools/uninstall.cmake
+if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "no install manifest at '${MANIFEST}': nothing was installed from this build")
+endif()
+file(STRINGS "${MANIFEST}" _files)
+set(_dirs)
+foreach(f ${_files})
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    message(STATUS "Removing ${f}")
+    file(REMOVE "${f}")
+  endif()
+  get_filename_component(d "${f}" DIRECTORY)
+  list(APPEND _dirs "${d}")
+endforeach()
+list(REMOVE_DUPLICATES _dirs)
+foreach(d ${_dirs})
+  # Only our own folder goes with its files; bin/ and man6/ are shared.
+  get_filename_component(n "${d}" NAME)
+  file(GLOB _left "${d}/*")
+  if(n STREQUAL "tilecast" AND NOT _left)
+    file(REMOVE_RECURSE "${d}")
+  endif()
+endforeach()
