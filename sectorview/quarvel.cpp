@@ -247,6 +247,7 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
     if (lox < hix)
     {
         columnsleft -= hix - lox;
+        q_census.columns += hix - lox;
         const auto c = static_cast<std::uint8_t>(color & 0xFF);
         std::int32_t err, tam;
         stepped(lox - e2.pos, err, tam);
@@ -258,7 +259,6 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
                 const std::int32_t top = std::max<std::int32_t>(100 - tam, 0);
                 const std::int32_t bottom =
                     std::min<std::int32_t>(100 + tam - 1, PF_SCREENHEIGHT - 1);
-                q_census.columns++;
                 q_census.pixels += bottom - top + 1;
                 std::uint8_t* out = Address + top * PF_SCREENWIDTH + (count + 160);
 #pragma GCC unroll 4
@@ -276,16 +276,18 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
             }
         }
     }
-    // The shared working values, as they stand after the wall. All fit 16
-    // bits: tam lies between the two ends' half-heights, err below tand.
+    // The shared working values, as they stand after the wall: the stepping
+    // ran from Pos2 up to Pos1, not at all when Pos1 is not right of Pos2. All
+    // fit 16 bits: tam lies between the two ends' half-heights, err within
+    // 0..tand.
     std::int32_t err, tam;
-    stepped(tand, err, tam);
+    stepped(std::max<std::int32_t>(tand, 0), err, tam);
     TanN = static_cast<std::int16_t>(tann);
     TanD = static_cast<std::int16_t>(tand);
     Errort = static_cast<std::int16_t>(err);
     Tam = static_cast<std::int16_t>(tam);
     Incy = static_cast<std::int16_t>(incy);
-    Count = e1.pos;
+    Count = std::max(e1.pos, e2.pos);
 }
 } // namespace
 

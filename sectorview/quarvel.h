@@ -46,9 +46,10 @@ constexpr std::int32_t Q_FRAMEWALLS = 1 << 18;
 constexpr std::int32_t Q_FRAMECOLUMNS = 1 << 16;
 
 // What the caster has done since the counts were last set to zero: sector
-// visits, walls taken in them, columns of solid walls drawn and the pixels
-// in them. Only benchmarks and tests read these (the cost of a frame grows
-// with them).
+// visits, walls taken in them, columns of solid walls drawn (as the frame's
+// budget counts them: every screen column a wall covers, also one too far
+// away to have a pixel) and the pixels in them. Only benchmarks and tests
+// read these (the cost of a frame grows with them).
 struct q_Census
 {
     long sectors;
