@@ -159,8 +159,8 @@ int main(int argc, char** argv)
     if (maps.empty())
     {
         maps.push_back(std::string(TC_DATA_DIR) + "/QUARVEL.MAP");
-        for (const char* f :
-             {"test.map", "aspect.map", "kensig.map", "nukeland.map", "ascboard.map", "nsnoal.map"})
+        for (const char* f : {"test.map", "sdksample.map", "kensig.map", "nukeland.map",
+                              "ascboard.map", "nsnoal.map"})
         {
             maps.push_back(tc_Fixture(f).string());
         }
