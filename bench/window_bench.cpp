@@ -280,7 +280,7 @@ int main(int argc, char** argv)
 
     if (p.label == "auto")
     {
-        p.label = pf_sdl_PathName();
+        p.label = std::string("auto=") + pf_sdl_PathName(); // the program's own choice
     }
     std::thread keys(sender, std::cref(p));
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout); // the system's own messages

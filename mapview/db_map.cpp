@@ -41,8 +41,7 @@ std::int16_t screencoord(double v)
 // 32-bit so that offsets added to a 16-bit position cannot wrap first.
 void toscreen(std::int32_t wx, std::int32_t wy, std::int16_t& sx, std::int16_t& sy)
 {
-    sx = screencoord(static_cast<double>(wx) * cxmap / CELLUNITS + xmap);
-    sy = screencoord(static_cast<double>(ymap) - static_cast<double>(wy) * cymap / CELLUNITS);
+    d_WorldToScreen(wx, wy, sx, sy);
 }
 
 // An entry of a grid table; a table that was never loaded holds only zeros.
@@ -95,6 +94,12 @@ void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x
     }
 }
 } // namespace
+
+void d_WorldToScreen(double wx, double wy, std::int16_t& sx, std::int16_t& sy)
+{
+    sx = screencoord(wx * cxmap / CELLUNITS + xmap);
+    sy = screencoord(static_cast<double>(ymap) - wy * cymap / CELLUNITS);
+}
 
 void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y)
 {

@@ -22,6 +22,9 @@ constexpr std::int16_t D_COLOR_FILL = 3;
 constexpr std::int16_t D_COLOR_PLAYER = 142;
 
 void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y);
+// The same for a world point that falls between whole units (where a ray
+// meets a wall): the screen point it lies in, held in D_SCREENMIN..D_SCREENMAX.
+void d_WorldToScreen(double wx, double wy, std::int16_t& sx, std::int16_t& sy);
 void d_DrawEaglesView(float xmap1, float ymap1, float cxmap1, float cymap1);
 void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle);
 void d_DebugMapping(std::int16_t mode);

@@ -1,12 +1,10 @@
 // The rays over the map. The ray caster fills its slice lists for the
-// player's position and heading as it does for a first-person frame; each
-// slice's perpendicular distance, taken back along its column's ray, gives
-// the world point where the ray met that wall, and the map window puts it on
-// the screen.
+// player's position and heading as it does for a first-person frame, and
+// keeps beside them the point where each recorded hit met its wall; the map
+// window puts those points on the screen.
 
 #include "mapview/db_rays.h"
 
-#include "app/gl_angle.h"
 #include "app/gl_var.h"
 #include "assets/mi_files.h"
 #include "mapview/db_map.h"
@@ -15,40 +13,17 @@
 #include "render/re_sprte.h"
 #include "video/vd_video.h"
 
-#include <cmath>
-
 bool d_showrays = false;
 
 namespace
 {
-// A world coordinate rounded to the nearest unit and held in 16 bits, as
-// d_PlayerPositionMap takes it.
-std::int16_t worldunit(double v)
-{
-    if (!(v > -32768.0))
-    {
-        return -32768;
-    }
-    if (!(v < 32767.0))
-    {
-        return 32767;
-    }
-    return static_cast<std::int16_t>(std::lround(v));
-}
-
-// Where along the ray of a column, turned by `pre` from the view direction
-// `a`, a wall at perpendicular distance `dist` lies.
-d_RayPoint placed(std::int16_t x, std::int16_t y, std::int16_t a, std::int16_t pre,
-                  const str_Slice& s)
+// A wall the caster recorded: where its ray met it, on the screen too.
+d_RayPoint placed(const r_HitPoint& hit, const str_Slice& s)
 {
     d_RayPoint p;
-    // The caster's distance is the one along the ray times cos(pre).
-    const double along = s.dist / r_cos(pre);
-    p.wx = x + along * r_cos(a);
-    p.wy = y + along * r_sin(a);
-    p.sx = worldunit(p.wx);
-    p.sy = worldunit(p.wy);
-    d_PlayerPositionMap(&p.sx, &p.sy);
+    p.wx = hit.x;
+    p.wy = hit.y;
+    d_WorldToScreen(p.wx, p.wy, p.sx, p.sy);
     p.value = s.texture;
     return p;
 }
@@ -117,27 +92,25 @@ void dot(const d_RayPoint& p, std::int16_t colour)
 
 void d_CastRays(std::int16_t x, std::int16_t y, std::int16_t angle, d_Ray rays[D_RAYS])
 {
+    // The points of the first slices of every column: the dots and the solid
+    // wall behind them.
+    constexpr std::int16_t KEPT = D_RAYDOTS + 1;
+    static r_HitPoint hits[PF_SCREENWIDTH * KEPT];
+    r_KeepHitPoints(hits, KEPT);
     r_rcast_maptype1(x, y, angle);
+    r_KeepHitPoints(nullptr, 0);
     for (int r = 0; r < D_RAYS; r++)
     {
         d_Ray& ray = rays[r];
         const std::int16_t c = static_cast<std::int16_t>(r * D_RAYSTEP);
-        const std::int16_t pre = r_ColumnAngle(c);
-        // The column's ray direction, brought into one turn as the caster does.
-        std::int32_t a = (static_cast<std::int32_t>(angle) + pre) % ANGLE_360;
-        if (a < 0)
-        {
-            a += ANGLE_360;
-        }
-        const std::int16_t dir = static_cast<std::int16_t>(a);
         ray.column = c;
         ray.ends = false;
         ray.dots = 0;
         const std::int16_t n = aux_Slice[c] ? aux_SliceN[c] : 0;
-        for (std::int16_t i = 0; i < n; i++)
+        for (std::int16_t i = 0; i < n && i < KEPT; i++)
         {
             const str_Slice& s = aux_Slice[c][i];
-            const d_RayPoint p = placed(x, y, dir, pre, s);
+            const d_RayPoint p = placed(hits[c * KEPT + i], s);
             if (s.texture > 0)
             {
                 // Only the last slice of a list can be solid.

@@ -76,7 +76,8 @@ const OptionDoc options[] = {
     {"--timedemo", "FILE", Opt::timedemo,
      "play the key script in FILE as fast as the pictures can be\n"
      "shown (in the window, or headless with --headless), then\n"
-     "write frames, seconds and frames per second to stderr"},
+     "write one line to stderr: frames, seconds, frames per\n"
+     "second, backend and picture size"},
     {"--gif", "FILE", Opt::gif,
      "write the pictures of a headless run (those --frames\n"
      "writes) as one looping animated GIF; implies --headless"},

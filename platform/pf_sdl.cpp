@@ -270,8 +270,6 @@ int pop()
 }
 
 // The largest 4:3 rectangle that fits the window, centred.
-
-// The largest 4:3 rectangle that fits the window, centred.
 SDL_Rect letterbox(int w, int h)
 {
     SDL_Rect r;

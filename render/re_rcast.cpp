@@ -40,6 +40,10 @@ constexpr std::int32_t RUN_ROWS = 4 * TEXTURE_SIDE;
 // caster never writes past an array whatever adj_SliceMaxN says later.
 std::int16_t slicecap[SLICE_COLUMNS] = {};
 
+// Where the recorded hits lie, kept only while a view asks (r_KeepHitPoints).
+r_HitPoint* hitpoints = nullptr;
+std::int16_t hitcap = 0;
+
 // A missing grid table reads as an open world.
 const std::int16_t emptytable[MAP_CELLS] = {};
 
@@ -97,12 +101,13 @@ bool fits16(double v)
     return v > -32769.0 && v < 32768.0;
 }
 
-void record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc, std::int16_t value)
+// Stores the hit as the column's next slice; false when it is not kept.
+bool record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc, std::int16_t value)
 {
     double tam = std::fabs(std::trunc(WALL_SCALE / d + 1.0));
     if (!(tam < TAM_LIMIT) || sliceN >= slicecap[c])
     {
-        return;
+        return false;
     }
     str_Slice& s = aux_Slice[c][sliceN];
     s.tam = static_cast<std::int16_t>(tam);
@@ -111,6 +116,25 @@ void record(std::int16_t c, std::int16_t& sliceN, double d, std::int32_t desloc,
     s.desloc = static_cast<std::int16_t>(desloc);
     s.dist = static_cast<std::int16_t>(trunc_to(d, -32768, 32767));
     sliceN++;
+    return true;
+}
+
+// The point on the face where a ray from (x, y) met it, from the offsets
+// (ox, oy) of the crossing that hit. A crossing made going towards -x or -y
+// lies one unit beyond its grid line; it is taken back along the ray onto it.
+r_HitPoint facepoint(std::int16_t x, std::int16_t y, double ox, double oy, bool acrossy, bool back)
+{
+    if (back && acrossy)
+    {
+        ox *= (oy + 1.0) / oy;
+        oy += 1.0;
+    }
+    else if (back)
+    {
+        oy *= (ox + 1.0) / ox;
+        ox += 1.0;
+    }
+    return {x + ox, y + oy};
 }
 
 // One vertical run of texture column texcol, 2*tam rows from row v down. The
@@ -526,6 +550,8 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
             std::int16_t value;
             double d;
             std::int32_t desloc;
+            float ox, oy; // offsets of the crossing that hit
+            bool acrossy; // a horizontal grid line was crossed
             // Both crossings lie on the ray, so the smaller x offset is the
             // nearer one; a tie goes to the vertical line.
             if (std::fabs(horizox) > std::fabs(verticx))
@@ -545,6 +571,7 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
                 std::int32_t rascx = trunc_to(x + static_cast<double>(verticx), -65536, 65535);
                 desloc = angle < ANGLE_180 ? (rascx & 63) : 63 - (rascx & 63);
                 d = static_cast<double>(verticy) / r_sin(angle) * cols.cospre[c];
+                ox = verticx, oy = verticy, acrossy = true;
                 verticx += vdeslx;
                 verticy += vdesly;
             }
@@ -565,12 +592,17 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
                 std::int32_t rascy = trunc_to(y + static_cast<double>(horizoy), -65536, 65535);
                 desloc = (angle < ANGLE_90 || angle > ANGLE_270) ? 63 - (rascy & 63) : (rascy & 63);
                 d = static_cast<double>(horizox) / r_cos(angle) * cols.cospre[c];
+                ox = horizox, oy = horizoy, acrossy = false;
                 horizox += hdeslx;
                 horizoy += hdesly;
             }
             // D is the perpendicular distance (along the view direction),
             // which keeps flat walls flat across the screen.
-            record(c, sliceN, d, desloc, value);
+            if (record(c, sliceN, d, desloc, value) && hitpoints && sliceN <= hitcap)
+            {
+                hitpoints[c * hitcap + sliceN - 1] =
+                    facepoint(x, y, ox, oy, acrossy, acrossy ? dcy < 0 : dcx < 0);
+            }
             if (value > 0)
             {
                 break;
@@ -578,6 +610,12 @@ void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini)
         }
         aux_SliceN[c] = sliceN;
     }
+}
+
+void r_KeepHitPoints(r_HitPoint* at, std::int16_t cap)
+{
+    hitpoints = cap > 0 ? at : nullptr;
+    hitcap = hitpoints ? cap : 0;
 }
 
 std::int16_t r_ColumnAngle(std::int16_t c)

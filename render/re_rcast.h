@@ -25,6 +25,16 @@ double r_sin(std::int16_t angle);
 std::int16_t r_SliceInit();
 std::int16_t r_Init();
 void r_rcast_maptype1(std::int16_t x, std::int16_t y, std::int16_t angleini);
+// Where the rays met their walls, for a view that draws the rays. While a
+// store is given, r_rcast_maptype1 also writes, for each of the first `cap`
+// slices it records in column c, the point on the wall face where that
+// column's ray met it, in world units, at at[c * cap + i]; `at` holds
+// 320 * cap points. Null: no points are kept.
+struct r_HitPoint
+{
+    double x, y;
+};
+void r_KeepHitPoints(r_HitPoint* at, std::int16_t cap);
 // The angle between screen column c's ray and the view direction, positive to
 // the left: the same value the caster turns that column's ray by.
 std::int16_t r_ColumnAngle(std::int16_t c);

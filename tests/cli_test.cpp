@@ -69,6 +69,34 @@ TEST(Cli, HelpAndVersion)
     EXPECT_EQ(v.out, "tilecast " TC_VERSION "\n"); // the project's version
 }
 
+TEST(Cli, ReadmeShowsTheHelpAsItIs)
+{
+    // The block under the README's "## Options" heading is --help word for word.
+    std::istringstream readme(slurp(fs::path(TC_SOURCE_DIR) / "README.md"));
+    std::string line, block;
+    bool heading = false, inblock = false;
+    while (std::getline(readme, line))
+    {
+        if (!heading)
+        {
+            heading = line == "## Options";
+        }
+        else if (!inblock && line == "```")
+        {
+            inblock = true;
+        }
+        else if (inblock && line == "```")
+        {
+            break;
+        }
+        else if (inblock)
+        {
+            block += line + "\n";
+        }
+    }
+    EXPECT_EQ(block, tilecast("--help").out);
+}
+
 TEST(Cli, UsageErrorsExitWithStatusTwo)
 {
     for (const char* args : {"--bogus", "--task", "--task five", "--scale 99", "extra"})
@@ -151,7 +179,8 @@ TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
 
 TEST(Cli, FramesFolder)
 {
-    fs::path top = fs::temp_directory_path() / "tilecast_cli_frames";
+    fs::path top =
+        fs::temp_directory_path() / ("tilecast_cli_frames_" + std::to_string(::getpid()));
     fs::remove_all(top);
     fs::path frames = top / "missing" / "parents";
     Outcome r = tilecast("--headless --keys 'ww' --frames '" + frames.string() + "'");
@@ -165,7 +194,8 @@ TEST(Cli, FramesFolder)
 
 TEST(Cli, RelativeFramesFolderIsTakenBeforeChangingToTheData)
 {
-    fs::path here = fs::temp_directory_path() / "tilecast_cli_relative";
+    fs::path here =
+        fs::temp_directory_path() / ("tilecast_cli_relative_" + std::to_string(::getpid()));
     fs::remove_all(here);
     fs::create_directories(here);
     Outcome r = tilecast("--headless --keys 'w' --data '" TC_DATA_DIR "' --frames shots", here);

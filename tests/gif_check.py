@@ -15,12 +15,12 @@ gifpath, framedir, delay = sys.argv[1], sys.argv[2], int(sys.argv[3])
 # of its own; the indices of each frame's rectangle are kept here as it is
 # decoded, and laid over the frames before to compare indices too.
 rects = []
-original_load_end = GifImagePlugin.GifImageFile.load_end
+pillow_load_end = GifImagePlugin.GifImageFile.load_end
 
 
 def load_end(self):
     rects.append((self.dispose_extent, self._new(self.im).crop(self.dispose_extent)))
-    original_load_end(self)
+    pillow_load_end(self)
 
 
 GifImagePlugin.GifImageFile.load_end = load_end

@@ -4,7 +4,8 @@
 # for the same keys, in palette indices and in colours; each frame stores only
 # its changed rectangle and shows for --gif-delay. Runs of the program
 # (first-person view, map with its rays, sector viewer) and the probe's
-# changing palettes. --record: a headless run writes the script it played,
+# changing palettes; the README's animation of the rays is what --gif makes
+# of its keys. --record: a headless run writes the script it played,
 # which plays again to the same frames and messages. --timedemo without a
 # window. Files that cannot be written, or would overwrite the script.
 #   bash tests/headless_session_test.sh BUILD SRC
@@ -65,6 +66,13 @@ sector|--task 4|{up*5}{left*4}{pgup}{down*2}
 slow|--gif-delay 250|{up*3}{left}
 empty||{esc}
 ROWS
+
+    # The README's animation of the rays is what --gif makes of its keys
+    # today (tools/screenshots.sh makes it again).
+    "$TC" --data "$DATA" --task 2 --rays --gif "$WORK/docrays.gif" --gif-delay 150 \
+        --keys 'G-{left*6}{up*6}{left*3}{up*8}{right*6}{up*6}{left*2}{esc}' > /dev/null 2>&1
+    cmp -s "$WORK/docrays.gif" "$SRC/docs/rays.gif" ||
+        fail "docs/rays.gif is not what --gif makes now: run tools/screenshots.sh"
 
     # A GIF that cannot be made ends the run before it starts, in one line.
     out=$("$TC" --data "$DATA" --keys x --gif "$WORK/no/such/folder/a.gif" 2>&1)

@@ -138,12 +138,11 @@ void onface(const d_RayPoint& p, const char* what, int column)
     EXPECT_LE(segdistance(p.wx, p.wy, ax, ay, bx, by), pixel)
         << "(" << p.wx << ", " << p.wy << ") against cell (" << col << ", " << row << ") side "
         << side;
-    // The point is drawn at the world unit nearest to it, truncated to a
-    // pixel as the map truncates every point.
+    // On the screen it is drawn in the pixel the point lies in, at any zoom.
     const double sx = p.wx * cxmap / 64 + xmap;
     const double sy = ymap - p.wy * cymap / 64;
-    EXPECT_LE(std::fabs(p.sx - sx), 1.0 + 0.5 * cxmap / 64);
-    EXPECT_LE(std::fabs(p.sy - sy), 1.0 + 0.5 * cymap / 64);
+    EXPECT_LT(std::fabs(p.sx - sx), 1.0);
+    EXPECT_LT(std::fabs(p.sy - sy), 1.0);
 }
 
 TEST_F(Rays, EveryRayEndsOnTheWallTheCasterHitForItsColumn)
@@ -157,6 +156,7 @@ TEST_F(Rays, EveryRayEndsOnTheWallTheCasterHitForItsColumn)
         {2300, 1950, 3500, -1000.0f, 1000.0f, 30.0f, 22.5f},
         {2300, 1950, 8000, -1000.0f, 1000.0f, 30.0f, 22.5f}, // unreduced, as the map task leaves it
         {2700, 2200, 4200, -1500.0f, 1500.0f, 60.0f, 45.0f}, // zoomed in, the fence in view
+        {2700, 2200, 4200, -9965.0f, 6287.5f, 240.0f, 180.0f}, // nearly 4 pixels to a unit
         {1000, 2600, 5000, 0.0f, 1400.0f, 30.0f, 22.5f},
     };
     int dots = 0;

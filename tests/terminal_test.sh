@@ -2,8 +2,9 @@
 # The terminal backend in a real terminal (tmux, detached, on a socket of its
 # own): the cells show the headless backend's frame for the same keys at the
 # scale the terminal size gives, also after resizes; keys arrive as the PC's
-# codes; waiting for a key uses no CPU; the terminal is put back as it was
-# after a normal end, Ctrl+C, a stop signal and a crash.
+# codes; --record writes them as they are read; waiting for a key uses no
+# CPU; the terminal is put back as it was after a normal end, Ctrl+C, a stop
+# signal and a crash.
 #   bash tests/terminal_test.sh BUILD SRC
 set -euo pipefail
 
@@ -56,7 +57,17 @@ start() {
     shift 3
     tm kill-session -t tc 2>/dev/null || true
     rm -f "$WORK/$tag".*
-    tm new-session -d -s tc -x "$cols" -y "$rows" sh "$WORK/run.sh" "$tag" "$@"
+    # The server quits once its last session is killed; a new session asked
+    # for while it is still quitting fails ("server exited unexpectedly").
+    local made=
+    for _ in $(seq 1 20); do
+        if tm new-session -d -s tc -x "$cols" -y "$rows" sh "$WORK/run.sh" "$tag" "$@" 2>"$WORK/tmux.err"; then
+            made=1
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$made" ] || fail "$tag: tmux cannot start a session: $(cat "$WORK/tmux.err")"
     # Keys are sent once the program is in mode 13h (on the alternate screen).
     for _ in $(seq 1 150); do
         [ "$(tm display -p -t tc '#{alternate_on}')" = 1 ] && return 0
@@ -169,6 +180,27 @@ showing start 80 24
 tm send-keys -t tc C-c
 ended ctrlc 0
 saysok ctrlc
+
+# --- --record in the terminal: every key is in the file as soon as it is
+# read, extended keys by name; the recording played headless gives the
+# picture the terminal shows, and Ctrl+C leaves it whole, ESC at the end.
+recorded() {
+    for _ in $(seq 1 100); do
+        [ "$(cat "$WORK/rec.txt" 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the recording holds '$(cat "$WORK/rec.txt" 2>/dev/null)', not '$1'"
+}
+start record 80 24 "$TC" --terminal --data "$DATA" --record "$WORK/rec.txt"
+showing start 80 24
+tm send-keys -t tc Up Up Left w 2 Up + F Right
+recorded '{up}{up}{left}w2{up}+F{right}'
+expect record "$(cat "$WORK/rec.txt")"
+showing record 80 24
+tm send-keys -t tc C-c
+ended record 0
+recorded '{up}{up}{left}w2{up}+F{right}{esc}'
+echo "ok: --record in the terminal"
 
 # --- Stop signals end it cleanly; crash signals restore the terminal and
 # then do what they do by default.

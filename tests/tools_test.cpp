@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -74,9 +75,10 @@ class Tools : public ::testing::Test
         int raw = std::system(full.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir / "err.txt")};
     }
+    // A command that waits on a file it should refuse fails by the timeout.
     Outcome pcx(const std::string& args)
     {
-        return run("'" + pcxTool + "' " + args);
+        return run("timeout 60 '" + pcxTool + "' " + args);
     }
     // A texture's indices, read the way the program reads them.
     std::vector<std::uint8_t> texels(const std::string& name)
@@ -111,6 +113,18 @@ std::vector<std::uint8_t> dac6()
         c = static_cast<std::uint8_t>(c / 4);
     }
     return d;
+}
+
+// A 32x32 picture (which is resized on the way to a texture).
+void writeSmallPicture(const fs::path& path)
+{
+    std::vector<std::uint8_t> d = dac6(), px(32 * 32);
+    for (std::size_t k = 0; k < px.size(); k++)
+    {
+        px[k] = static_cast<std::uint8_t>(32 + k % 16);
+    }
+    std::string error;
+    ASSERT_TRUE(pf_WritePng8(path.string(), px.data(), 32, 32, d.data(), false, error)) << error;
 }
 
 bool haveConvert()
@@ -163,6 +177,59 @@ TEST_F(Tools, PictureInThePalettesColoursGivesThoseIndicesBack)
         ASSERT_EQ(pal8[i], pf_Widen6(d[i])) << "palette entry " << i / 3;
     }
     expectNoTemporaries();
+}
+
+TEST_F(Tools, AnotherPaletteIsMatchedAndStoredAtTheEnd)
+{
+    // The default world's palette back to front, in a file of its own with
+    // something before it: only its last 768 bytes count.
+    auto def = readFile(fs::path(TC_DATA_DIR) / "pal.pcx");
+    std::vector<std::uint8_t> block(768), d6(768);
+    for (std::size_t i = 0; i < 256; i++)
+    {
+        for (std::size_t k = 0; k < 3; k++)
+        {
+            block[3 * i + k] = def[def.size() - 768 + 3 * (255 - i) + k];
+            d6[3 * i + k] = static_cast<std::uint8_t>(block[3 * i + k] / 4);
+        }
+    }
+    {
+        std::ofstream f(dir / "mine.pal", std::ios::binary);
+        f << "a header of some kind";
+        f.write(reinterpret_cast<const char*>(block.data()), 768);
+    }
+    // Its colours but the key colour, the first of any that show alike, scattered.
+    std::vector<std::uint8_t> colours;
+    std::set<std::vector<std::uint8_t>> seen;
+    for (std::size_t i = 0; i < 256; i++)
+    {
+        if (i != 15 && seen.insert({d6[3 * i], d6[3 * i + 1], d6[3 * i + 2]}).second)
+        {
+            colours.push_back(static_cast<std::uint8_t>(i));
+        }
+    }
+    std::vector<std::uint8_t> picture(TEXTURE_BYTES);
+    for (std::size_t k = 0; k < picture.size(); k++)
+    {
+        picture[k] = colours[(k * 53 + k / 64) % colours.size()];
+    }
+    std::string error;
+    ASSERT_TRUE(
+        pf_WritePng8((dir / "in.png").string(), picture.data(), 64, 64, d6.data(), false, error));
+    Outcome r = pcx("in.png out.pcx --palette mine.pal");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(texels("out.pcx"), picture);
+    auto out = readFile(dir / "out.pcx");
+    ASSERT_GT(out.size(), 128u + 769u);
+    EXPECT_EQ(out[out.size() - 769], 0x0C) << "the palette marker";
+    EXPECT_EQ(std::vector<std::uint8_t>(out.end() - 768, out.end()), block);
+    // Shown through the same palette, the picture comes back as it was drawn.
+    ASSERT_EQ(pcx("--to-png out.pcx back.png --palette mine.pal").status, 0);
+    std::vector<std::uint8_t> px, pal8;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pf_ReadPng8((dir / "back.png").string(), px, w, h, pal8, error)) << error;
+    EXPECT_EQ(px, picture);
+    EXPECT_EQ(pal8[3 * 17], pf_Widen6(d6[3 * 17]));
 }
 
 TEST_F(Tools, KeyColourOnlyForTransparentPixelsWithKeyFromAlpha)
@@ -229,17 +296,29 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     std::ofstream(dir / "old.pcx") << "the old file";
     std::ofstream(dir / "text.png") << "not a picture at all";
     std::ofstream(dir / "short.pal") << "rgb";
+    // A FIFO nobody writes to would hold the command up for ever if it were opened.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::string good = std::string("'") + TC_DATA_DIR + "/wall10.pcx'";
+    std::string png = "good.png";
+    ASSERT_EQ(pcx("--to-png " + good + " " + png).status, 0);
+    writeSmallPicture(dir / "small.png");
     const struct
     {
-        const char* args;
+        std::string args;
         const char* error; // part of the line on standard error
     } cases[] = {
-        {"missing.png old.pcx", "missing.png: No such file or directory"},
+        {"missing.png old.pcx", "missing.png: cannot open: No such file or directory"},
         {"text.png old.pcx", "text.png: not a picture"},
-        {". old.pcx", "not a picture"},
+        {". old.pcx", ".: cannot open: Is a directory"},
+        {"fifo old.pcx", "fifo: not a regular file"},
+        // Resized, but not written: the failure alone.
+        {"small.png nodir/old.pcx", "nodir/old.pcx: cannot write"},
         {"text.png old.pcx --palette short.pal", "short.pal: no palette"},
+        {png + " old.pcx --palette fifo", "fifo: not a regular file"},
+        {png + " old.pcx --palette .", ".: cannot open: Is a directory"},
         {"--to-png text.png old.pcx", "text.png: not a PCX file"},
         {"--to-png missing.pcx old.pcx", "missing.pcx"},
+        {"--to-png fifo old.pcx", "fifo: not a regular file"},
     };
     for (const auto& c : cases)
     {
@@ -328,6 +407,8 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
     const int last = static_cast<int>(lines.size());
     auto rowLine = [&](int row) { return static_cast<int>(planAt) + 1 + (63 - row) + 1; };
     std::ofstream(dir / "text.png") << "not a picture";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    writeSmallPicture(dir / "small.png");
     const struct
     {
         const char* what;
@@ -344,6 +425,11 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"bad dithering", -1, 0, 0, "texture 1 a.png sharp\n", "none, ordered or fs"},
         {"missing sector plan", -1, 0, 0, "sectors none.txt\n", "none.txt"},
         {"broken sector plan", -1, 0, 0, "sectors text.png\n", "text.png"},
+        {"picture a FIFO", -1, 0, 0, "texture 1 fifo\n", "fifo: not a regular file"},
+        {"sector plan a FIFO", -1, 0, 0, "sectors fifo\n", "fifo: not a regular file"},
+        {"picture a folder", -1, 0, 0, "texture 1 .\n", ".: cannot open: Is a directory"},
+        {"a good picture, then a bad one", -1, 0, 0, "texture 1 small.png\ntexture 2 text.png\n",
+         "text.png: not a picture"},
         {"legend after the grid", -1, 0, 0, "room Q 0 0\n", "only remarks"},
         {"walled start", 56, 10, 'S', "",
          "plan.txt:" + std::to_string(rowLine(56)) + ": cell (10, 56)"},
@@ -352,6 +438,10 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"unknown character", 40, 5, 'Z', "",
          "plan.txt:" + std::to_string(rowLine(40)) + ": cell (5, 40)"},
     };
+    // The example never goes over a plan that is there.
+    Outcome again = run("'" + worldTool + "' --example base.txt");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("base.txt: already exists"), std::string::npos) << again.err;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -369,7 +459,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
             }
             out << c.extra;
         }
-        Outcome r = run("'" + worldTool + "' plan.txt out");
+        Outcome r = run("timeout 60 '" + worldTool + "' plan.txt out");
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

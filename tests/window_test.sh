@@ -49,75 +49,38 @@ fail()
     failures=$((failures + 1))
 }
 
-# A display number nobody uses: no lock file and no socket.
-for n in $(seq 70 199); do
-    if [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; then
-        continue
-    fi
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-    XPID=$!
-    for _ in $(seq 50); do
-        if [ -e /tmp/.X11-unix/X$n ] || ! kill -0 $XPID 2> /dev/null; then break; fi
-        sleep 0.1
-    done
-    if kill -0 $XPID 2> /dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-        export DISPLAY=:$n
-        break
-    fi
-    wait $XPID 2> /dev/null
-    XPID=
-done
-if [ -z "$XPID" ]; then
+# The virtual X server and the program runner (tc_start, tc_finish, RUNPID,
+# STATUS, WID) are the window tests' shared helpers.
+. "$SRC/tests/tc_xserver.sh"
+if ! tc_xserver; then
     echo "FAIL: cannot start Xvfb on any display :70 to :199"
-    cat "$WORK/xvfb.log"
     exit 1
 fi
-export SDL_VIDEODRIVER=x11
-# In a sanitizer build: the X, GL and D-Bus libraries that SDL loads keep a few
-# blocks to the end (some in drivers already unloaded, so no suppression can
-# name them); leak reports would be about them, not about this program.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+start() { tc_start "$@"; }
+finish() { tc_finish; }
 
-# start DIR PROGRAM ARGS...: runs a window program in DIR (at most 60 s),
-# standard output to DIR/out, standard error to DIR/err; RUNPID is `timeout`'s
-# PID, which passes SIGINT on to the program.
-start()
-{
-    local dir=$1
-    shift
-    mkdir -p "$dir"
-    (cd "$dir" && exec timeout 60 "$@" > out 2> err) &
-    RUNPID=$!
-}
-
-# finish: waits for the program; STATUS is its exit status.
-finish()
-{
-    wait "$RUNPID"
-    STATUS=$?
-    RUNPID=
-}
-
-# findwindow: waits (up to 30 s) for the program's window and focuses it. On a
-# loaded machine the first searches can come back empty before the window is
-# mapped, so it asks again; when the window never comes, what the program and
-# the X server said is shown.
+# findwindow: waits (up to 30 s) for the program's window and focuses it;
+# when the window never comes, what the program and the X server said is shown.
 findwindow()
 {
-    local deadline=$((SECONDS + 30))
-    WID=
-    while [ -z "$WID" ] && [ $SECONDS -lt $deadline ]; do
-        WID=$(timeout 10 xdotool search --sync --onlyvisible --name '^tilecast$' 2> "$WORK/xdotool.err" | head -n 1)
-        [ -n "$WID" ] || sleep 0.5
+    tc_findwindow && return 0
+    echo "no window"
+    for f in "$WORK"/*/err "$WORK/xvfb.log"; do
+        [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
     done
-    if [ -z "$WID" ]; then
-        echo "no window; xdotool: $(cat "$WORK/xdotool.err" 2> /dev/null)"
-        for f in "$WORK"/*/err "$WORK/xvfb.log"; do
-            [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }
-        done
-        return 1
-    fi
-    xdotool windowfocus --sync "$WID"
+    return 1
+}
+
+# quitapp: ESC until the program has ended (a key typed while it starts up
+# can be lost), then waits for it.
+quitapp()
+{
+    for _ in 1 2 3; do
+        xdotool key Escape 2> /dev/null
+        sleep 0.5
+        kill -0 "$RUNPID" 2> /dev/null || break
+    done
+    finish
 }
 
 # grab REF ARGS...: grabs the window until it matches REF (the picture may
@@ -368,12 +331,7 @@ if [ "$APP" = 1 ]; then
             waitline "$A/err" "tilecast: screenshot saved as $SHOT" 1 ||
                 fail "F12: no message naming $SHOT: '$(cat "$A/err")'"
             [ -f "$SHOT" ] || fail "F12 wrote no $SHOT"
-            for _ in 1 2 3; do
-                xdotool key Escape 2> /dev/null
-                sleep 0.5
-                kill -0 "$RUNPID" 2> /dev/null || break
-            done
-            finish
+            quitapp
             [ "$STATUS" -eq 0 ] || fail "tilecast ended with status $STATUS"
         else
             fail "tilecast's window did not appear"
@@ -402,12 +360,7 @@ if [ "$APP" = 1 ]; then
                 idle=$($PY "$SRC/tests/idle_cpu.py" "$pid" 10 0.5) || fail "idle CPU while waiting: $idle"
                 echo "ok: window idle while waiting for a key, $idle"
             fi
-            for _ in 1 2 3; do
-                xdotool key Escape 2> /dev/null
-                sleep 0.5
-                kill -0 "$RUNPID" 2> /dev/null || break
-            done
-            finish
+            quitapp
             want=$path
             [ $path = auto ] && want=surface
             got=$(sed -n 's/^path //p' "$P/err")

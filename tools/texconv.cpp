@@ -5,6 +5,7 @@
 
 #include "tools/texconv.h"
 
+#include "platform/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <stb_image.h>
@@ -298,10 +299,10 @@ Palette DefaultPalette()
 
 bool ReadPalette(const std::string& path, Palette& out, std::string& error)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = pf_OpenFile(path.c_str(), "rb");
     if (!f)
     {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + pf_OpenFailure();
         return false;
     }
     bool ok = std::fseek(f, -768, SEEK_END) == 0 &&
@@ -320,15 +321,16 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
                     mkdata::Texture& out, std::string& note, std::string& error)
 {
     note.clear();
-    int w = 0, h = 0, n = 0;
-    if (!stbi_info(path.c_str(), &w, &h, &n))
+    // Only a regular file: a FIFO would hold the command up for ever.
+    std::FILE* f = pf_OpenFile(path.c_str(), "rb");
+    if (!f)
     {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
-        {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
+        error = path + ": " + pf_OpenFailure();
+        return false;
+    }
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_file(f, &w, &h, &n))
+    {
         std::fclose(f);
         error = path + ": not a picture that can be read (PNG, JPEG, BMP, GIF or TGA): " +
                 stbi_failure_reason();
@@ -337,11 +339,13 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
     if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE ||
         static_cast<long>(w) * static_cast<long>(h) > MAX_PIXELS)
     {
+        std::fclose(f);
         error = path + ": " + std::to_string(w) + "x" + std::to_string(h) +
                 " is too large (at most " + std::to_string(MAX_SIDE) + " on a side)";
         return false;
     }
-    unsigned char* rgba = stbi_load(path.c_str(), &w, &h, &n, 4);
+    unsigned char* rgba = stbi_load_from_file(f, &w, &h, &n, 4);
+    std::fclose(f);
     if (!rgba)
     {
         error = path + ": cannot decode: " + stbi_failure_reason();

@@ -254,13 +254,14 @@ int main(int argc, char** argv)
     {
         return failed(error);
     }
-    if (!note.empty())
-    {
-        std::fprintf(stderr, "tilecast-pcx: %s\n", note.c_str());
-    }
     if (!texconv::WriteFileAtomic(out, mkdata::EncodePcx(texture.data(), 64, 64, pal.block), error))
     {
         return failed(error);
+    }
+    // Told once the texture is there, so that a failure stays one line.
+    if (!note.empty())
+    {
+        std::fprintf(stderr, "tilecast-pcx: %s\n", note.c_str());
     }
     return 0;
 }

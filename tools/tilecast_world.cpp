@@ -12,6 +12,7 @@
 // (NAME.idx) and the palette as 768 raw bytes (pal.rgb) into RAWDIR.
 
 #include "app/mi_iface.h"
+#include "platform/pf_file.h"
 #include "tools/mkdata_art.h"
 #include "tools/mkquarvel.h"
 #include "tools/texconv.h"
@@ -20,7 +21,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -232,13 +232,39 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
     return true;
 }
 
+// The whole of a file the plan needs. Only a regular file is read: a FIFO
+// would hold the command up for ever.
+bool slurp(const std::string& path, std::string& bytes, std::string& error)
+{
+    std::FILE* f = pf_OpenFile(path.c_str(), "rb");
+    if (!f)
+    {
+        error = path + ": " + pf_OpenFailure();
+        return false;
+    }
+    bytes.clear();
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    {
+        bytes.append(buf, n);
+    }
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok)
+    {
+        error = path + ": cannot read";
+    }
+    return ok;
+}
+
 bool readPlan(const std::string& file, Plan& plan)
 {
-    std::ifstream in(file);
-    if (!in)
+    std::string contents, error;
+    if (!slurp(file, contents, error))
     {
-        return fail("cannot open " + file);
+        return fail(error);
     }
+    std::istringstream in(contents);
     std::string line;
     int lineNo = 0;
     int gridLines = -1; // -1: before "plan"
@@ -572,7 +598,7 @@ const char* const helpText =
     "Options:\n"
     "  -h, --help        show this text and exit\n"
     "      --version     show the version and exit\n"
-    "      --example     write a small plan to start from into PLAN\n"
+    "      --example     write a small plan to start from into PLAN (a new file)\n"
     "      --raw RAWDIR  also write each texture's 4096 indices as NAME.idx and\n"
     "                    the palette's 768 bytes as pal.rgb into RAWDIR\n";
 } // namespace
@@ -630,6 +656,12 @@ int main(int argc, char** argv)
         {
             return usage("--example needs the plan file to write");
         }
+        // A plan is what a user edits by hand: never written over.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(planFile, ec)))
+        {
+            return failed(planFile + ": already exists; the example goes only into a new file");
+        }
         std::string text = examplePlan();
         if (!texconv::WriteFileAtomic(planFile, std::vector<std::uint8_t>(text.begin(), text.end()),
                                       error))
@@ -667,6 +699,7 @@ int main(int argc, char** argv)
     }
     texconv::Palette convPal = texconv::DefaultPalette();
     std::vector<mkdata::TextureFile> textures = mkdata::MakeTextures();
+    std::vector<std::string> notes; // told once the world is written, so a failure is one line
     for (mkdata::TextureFile& tex : textures)
     {
         auto img = plan.images.find(tex.slot);
@@ -684,8 +717,7 @@ int main(int argc, char** argv)
         }
         if (!note.empty())
         {
-            std::fprintf(stderr, "tilecast-world: %s%s\n", at(planFile, img->second.line).c_str(),
-                         note.c_str());
+            notes.push_back(at(planFile, img->second.line) + note);
         }
     }
     textures.push_back({m_palettefile, -1, mkdata::MakeSwatch()});
@@ -700,17 +732,14 @@ int main(int argc, char** argv)
     {
         std::vector<std::uint8_t> map;
         // A version-7 MAP file is taken as it is, anything else as a sector plan.
-        std::ifstream probe(plan.sectors, std::ios::binary);
-        if (!probe)
+        std::string bytes;
+        if (!slurp(plan.sectors, bytes, error))
         {
-            return failed(at(planFile, plan.sectorsLine) + plan.sectors + ": cannot open");
+            return failed(at(planFile, plan.sectorsLine) + error);
         }
-        std::vector<std::uint8_t> head(4, 0);
-        probe.read(reinterpret_cast<char*>(head.data()), 4);
-        if (probe.gcount() == 4 && head == std::vector<std::uint8_t>{7, 0, 0, 0})
+        if (bytes.compare(0, 4, std::string("\x07\0\0\0", 4)) == 0)
         {
-            probe.seekg(0);
-            map.assign(std::istreambuf_iterator<char>(probe), std::istreambuf_iterator<char>());
+            map.assign(bytes.begin(), bytes.end());
         }
         else if (!mkquarvel_Compile(plan.sectors, map, summary, error))
         {
@@ -769,6 +798,10 @@ int main(int argc, char** argv)
         {
             return failed(error);
         }
+    }
+    for (const std::string& n : notes)
+    {
+        std::fprintf(stderr, "tilecast-world: %s\n", n.c_str());
     }
     std::printf("tilecast-world: wrote %zu files into %s%s%s; walk it with: tilecast --data %s\n",
                 files.size(), outDir.c_str(), summary.empty() ? "" : " (QUARVEL.MAP: ",

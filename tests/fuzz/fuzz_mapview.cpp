@@ -1,5 +1,6 @@
 // Fuzz target: one map view frame as the map task draws it: the grid from
-// above, each sprite's image over its square, the player's arrow, over any
+// above, each sprite's image over its square, the player's arrow and, when a
+// switch says so, the first-person rays over them (--rays), over any
 // grid world, any drawing switches, any player state (the map task does not
 // reduce the angle) and any map window: placement and cell size any finite
 // float, of any magnitude and sign.
@@ -9,6 +10,7 @@
 
 #include "app/gl_var.h"
 #include "mapview/db_map.h"
+#include "mapview/db_rays.h"
 #include "tests/fuzz/fuzz_world.h"
 #include "video/vd_video.h"
 
@@ -51,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     adj_mapwallfillmode = flags & 1;
     adj_mapgridmode = (flags >> 1) & 1;
     adj_mapcellfillmode = (flags >> 2) & 1;
+    const bool rays = (flags >> 3) & 1;
     std::int16_t x = b.i16();
     std::int16_t y = b.i16();
     std::int16_t angle = b.i16();
@@ -70,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         v_DrawSmallTTexture(x1, y1, x2, y2, Sprite[i].texture);
     }
     d_DrawPlayerEaglesView(x, y, angle);
+    if (rays)
+    {
+        d_DrawRays(x, y, angle);
+    }
     v_FlushScreenBuffer();
     return 0;
 }
