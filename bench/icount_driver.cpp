@@ -9,11 +9,14 @@
 // visits and walls walked per frame.
 
 #include "bench_frames.h"
+#include "tc_sectormaps.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -53,6 +56,34 @@ bool sectordefault()
 bool sectorkensig()
 {
     return loadsector(tc_Fixture("kensig.map").string());
+}
+
+// The costliest frames a map can make (tests/tc_sectormaps.h), each drawn
+// from its own start; the frame budget bounds them.
+bool crafted(const tc_SectorMap& m)
+{
+    if (!tc_LoadSectorMap(m))
+    {
+        std::fprintf(stderr, "%s", q_LoadError());
+        return false;
+    }
+    sectorstart = q_Heading();
+    return true;
+}
+
+bool portalmaze()
+{
+    // Sectors full of portals into each other, found by the fuzzer.
+    return loadsector(std::string(TC_SOURCE_DIR) +
+                      "/tests/fuzz/corpus/fuzz_quarvel/regress-cast2-portal-explosion.map");
+}
+
+// The portal maze nests past the warning level: answer every warning with
+// a key other than ESC, so every frame is drawn whole.
+bool answer(int& code)
+{
+    code = 'x';
+    return true;
 }
 
 const ViewDef views[] = {
@@ -95,6 +126,16 @@ const ViewDef views[] = {
     {"sector_kensig", "sector viewer, kensig.map, its own start", sectorkensig,
      [](long) { sectorframe(0); }},
     {"sector_kensig_turn", "sector viewer, kensig.map, full turn", sectorkensig, sectorframe},
+    {"sector_loop2", "sector viewer, 32767 walls on a loop of 2, screen-filling",
+     [] { return crafted(tc_OverlongLoop(2, 32767)); }, [](long) { sectorframe(0); }},
+    {"sector_loop3", "sector viewer, 32767 walls on a loop of 3, screen-filling",
+     [] { return crafted(tc_OverlongLoop(3, 32767)); }, [](long) { sectorframe(0); }},
+    {"sector_loop4", "sector viewer, 32767 walls on a loop of 4, screen-filling",
+     [] { return crafted(tc_OverlongLoop(4, 32767)); }, [](long) { sectorframe(0); }},
+    {"sector_portalrow", "sector viewer, 19 sectors in a row, 32767 walls each",
+     [] { return crafted(tc_PortalRow(19, 32767)); }, [](long) { sectorframe(0); }},
+    {"sector_portalmaze", "sector viewer, the fuzzer's maze of portals", portalmaze,
+     [](long) { sectorframe(0); }},
 #ifdef TC_HAVE_WINDOW
     {"convert", "frame to window colours (pf_sdl_Convert)",
      []
@@ -139,17 +180,32 @@ int main(int argc, char** argv)
         {
             return 1;
         }
+        pf_headless_StreamKeys(answer);
+        // What the frames print (the warnings of deep nesting) is not ours.
+        std::fflush(stdout);
+        const int report = ::dup(STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0)
+        {
+            ::dup2(null, STDOUT_FILENO);
+        }
         // A frame outside the count: first-use tables and cold pages.
         v.frame(0);
-        q_census = {0, 0};
+        q_census = {};
         const char* heading = std::getenv("HEADING");
         frames(v, n, heading ? std::strtol(heading, nullptr, 10) : -1);
+        std::fflush(stdout);
+        if (report >= 0)
+        {
+            ::dup2(report, STDOUT_FILENO);
+        }
         std::printf("view %s frames %ld", v.name, n);
         if (q_census.sectors > 0 && n > 0)
         {
-            std::printf(" sectors/frame %.2f walls/frame %.2f",
+            std::printf(" sectors/frame %.2f walls/frame %.2f columns/frame %.2f",
                         static_cast<double>(q_census.sectors) / static_cast<double>(n),
-                        static_cast<double>(q_census.walls) / static_cast<double>(n));
+                        static_cast<double>(q_census.walls) / static_cast<double>(n),
+                        static_cast<double>(q_census.columns) / static_cast<double>(n));
         }
         std::printf("\n");
         return 0;

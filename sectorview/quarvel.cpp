@@ -25,7 +25,7 @@ sectortype sector[MAXSECTORS];
 walltype wall[MAXWALLS];
 std::int16_t numsectors = 0;
 std::int16_t numwalls = 0;
-q_Census q_census = {0, 0};
+q_Census q_census = {0, 0, 0, 0};
 
 namespace
 {
@@ -49,13 +49,27 @@ std::int16_t reentrance = 0;
 // returns at once. Within those 21 levels nothing changes.
 int nesting = 0;
 int deepest = 0;
-// Portals recurse even into an empty column range, so a map whose sectors
-// have many portals makes the work of one frame grow as the number of portals
-// to the twentieth power. The walls walked in one frame are counted from the
-// viewer's call down; past this many (some hundred times what a real map
-// walks) the frame stops walking, so every frame ends in good time.
-constexpr std::int32_t MAXWALKED = 1 << 18;
+// The work of one frame is bounded, whatever the map. Portals recurse even
+// into an empty column range, so a map whose sectors have many portals makes
+// the walk grow as the number of portals to the twentieth power; and a
+// sector whose wall count is far above its real loop walks that loop again
+// and again, drawing its walls each time. Two budgets, counted from the
+// viewer's call down: the walls walked and the columns of solid walls drawn
+// (each at most 200 pixels). Once either is spent the frame stops walking.
+// The real maps at every position and heading walk at most about 27,000
+// walls and draw at most about 3,000 columns; the budgets sit ten and twenty
+// times above that, so no real picture ever reaches them, and the most any
+// frame can cost stays a few tens of milliseconds.
+constexpr std::int32_t MAXWALKED = Q_FRAMEWALLS;
+constexpr std::int32_t MAXCOLUMNS = Q_FRAMECOLUMNS;
 std::int32_t walked = 0;
+std::int32_t columnsleft = MAXCOLUMNS;
+
+// The heading's cosine and sine, worked out once for as long as the heading
+// stays the same (a frame turns every wall end by the same heading).
+double lasttheta = 0.0;
+double costheta = 1.0;
+double sintheta = 0.0;
 
 // --- checked conversions
 
@@ -193,9 +207,11 @@ void clipend(const q_End& a, const q_End& b, q_End& e, float side, std::int16_t 
 // --- drawing
 
 // A solid wall from end 2 (left) to end 1 (right), flat colour, the half-
-// height stepped by an error accumulator from Tam2 toward Tam1. Only columns
-// minX <= c < maxX are written; the stepping runs over all of them so the
-// heights do not depend on the range. Column Pos1 belongs to the next wall.
+// height stepped by an error accumulator from Tam2 toward Tam1: at each
+// column the error grows by TanN, and each whole TanD in it moves the
+// half-height one row. Only columns minX <= c < maxX are written; the
+// heights there are those the stepping from Pos2 gives, whatever the range.
+// Column Pos1 belongs to the next wall.
 void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t maxX,
                std::int16_t color)
 {
@@ -203,56 +219,88 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
     // the accumulator would then leave 16 bits.
     std::int32_t tann = e1.tam - e2.tam;
     const std::int32_t tand = e1.pos - e2.pos; // positive: the wall is visible
-    std::int32_t err = 0;
-    std::int32_t tam = e2.tam;
     std::int32_t incy = 1;
     if (tann <= 0)
     {
         incy = -1;
         tann = -tann;
     }
-    // Columns outside the screen are never written, whatever range the
-    // caller gives.
-    const std::int32_t lox = std::max<std::int32_t>(minX, -160);
-    const std::int32_t hix = std::min<std::int32_t>(maxX, 160);
-    const auto c = static_cast<std::uint8_t>(color & 0xFF);
-    std::int32_t count = e2.pos;
-    for (; count < e1.pos; count++)
+    // The stepping after n columns from Pos2, in closed form: the error has
+    // taken n*TanN, less every whole TanD it passed (it only drops once it is
+    // above TanD, so it ends in 1..TanD once it has grown at all).
+    auto stepped = [&](std::int32_t n, std::int32_t& err, std::int32_t& tam)
     {
-        if (lox <= count && count < hix && tam > 0)
+        const std::int64_t grown = static_cast<std::int64_t>(n) * tann;
+        const std::int64_t rows = grown > 0 ? (grown - 1) / tand : 0;
+        err = static_cast<std::int32_t>(grown - rows * tand);
+        tam = static_cast<std::int32_t>(e2.tam + incy * rows);
+    };
+
+    // Columns outside the screen are never written, whatever range the
+    // caller gives, and no more columns than the frame has left.
+    const std::int32_t lox = std::max<std::int32_t>({minX, -160, e2.pos});
+    std::int32_t hix = std::min<std::int32_t>({maxX, 160, e1.pos});
+    if (hix - lox > columnsleft)
+    {
+        hix = lox + columnsleft;
+    }
+    if (lox < hix)
+    {
+        columnsleft -= hix - lox;
+        q_census.columns += hix - lox;
+        const auto c = static_cast<std::uint8_t>(color & 0xFF);
+        std::int32_t err, tam;
+        stepped(lox - e2.pos, err, tam);
+        for (std::int32_t count = lox; count < hix; count++)
         {
-            // Rows 100 - tam .. 100 + tam - 1, only those on the screen.
-            const std::int32_t top = std::max<std::int32_t>(100 - tam, 0);
-            const std::int32_t bottom = std::min<std::int32_t>(100 + tam - 1, PF_SCREENHEIGHT - 1);
-            std::uint8_t* out = Address + top * PF_SCREENWIDTH + (count + 160);
-#pragma GCC unroll 4
-            for (std::int32_t row = top; row <= bottom; row++, out += PF_SCREENWIDTH)
+            if (tam > 0)
             {
-                *out = c;
+                // Rows 100 - tam .. 100 + tam - 1, only those on the screen.
+                const std::int32_t top = std::max<std::int32_t>(100 - tam, 0);
+                const std::int32_t bottom =
+                    std::min<std::int32_t>(100 + tam - 1, PF_SCREENHEIGHT - 1);
+                q_census.pixels += bottom - top + 1;
+                std::uint8_t* out = Address + top * PF_SCREENWIDTH + (count + 160);
+#pragma GCC unroll 4
+                for (std::int32_t row = top; row <= bottom; row++, out += PF_SCREENWIDTH)
+                {
+                    *out = c;
+                }
+            }
+            err += tann;
+            if (err > tand)
+            {
+                const std::int32_t rows = (err - 1) / tand;
+                err -= rows * tand;
+                tam += incy * rows;
             }
         }
-        err += tann;
-        while (err > tand)
-        {
-            err -= tand;
-            tam += incy;
-        }
     }
-    // The shared working values, as they stand after the wall. All fit 16
-    // bits: tam lies between the two ends' half-heights, err below tand.
+    // The shared working values, as they stand after the wall: the stepping
+    // ran from Pos2 up to Pos1, not at all when Pos1 is not right of Pos2. All
+    // fit 16 bits: tam lies between the two ends' half-heights, err within
+    // 0..tand.
+    std::int32_t err, tam;
+    stepped(std::max<std::int32_t>(tand, 0), err, tam);
     TanN = static_cast<std::int16_t>(tann);
     TanD = static_cast<std::int16_t>(tand);
     Errort = static_cast<std::int16_t>(err);
     Tam = static_cast<std::int16_t>(tam);
     Incy = static_cast<std::int16_t>(incy);
-    Count = static_cast<std::int16_t>(count);
+    Count = std::max(e1.pos, e2.pos);
 }
 } // namespace
 
 void q_ViewSpace(std::int32_t cx, std::int32_t cy, double th, std::int32_t& x, std::int32_t& y)
 {
-    const double c = std::cos(th);
-    const double s = std::sin(th);
+    if (th != lasttheta)
+    {
+        lasttheta = th;
+        costheta = std::cos(th);
+        sintheta = std::sin(th);
+    }
+    const double c = costheta;
+    const double s = sintheta;
     x = trunc32(static_cast<double>(cx) * c + static_cast<double>(cy) * s);
     y = trunc32(static_cast<double>(cy) * c - static_cast<double>(cx) * s);
 }
@@ -302,9 +350,11 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
 {
     if (nesting == 0)
     {
-        walked = 0; // the viewer's call: a new frame
+        // The viewer's call: a new frame.
+        walked = 0;
+        columnsleft = MAXCOLUMNS;
     }
-    if (nesting > MAXNEST || walked >= MAXWALKED)
+    if (nesting > MAXNEST || walked >= MAXWALKED || columnsleft <= 0)
     {
         return;
     }
@@ -328,7 +378,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
     if (reentrance > MAXNEST)
     {
         // No line end: the text lands on the graphics screen as it is.
-        std::printf("Cast Reentrance!!!");
+        std::fputs("Cast Reentrance!!!", stdout);
         std::fflush(stdout);
         if (pf_ReadKey() == PF_KEY_ESC)
         {
@@ -347,7 +397,8 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         {
             // A wall or its point2 outside the loaded walls ends the walk:
             // there is no next point to go on from.
-            if (!validwall(cw) || !validwall(wall[cw].point2) || ++walked > MAXWALKED)
+            if (!validwall(cw) || !validwall(wall[cw].point2) || ++walked > MAXWALKED ||
+                columnsleft <= 0)
             {
                 break;
             }
@@ -460,7 +511,7 @@ std::int32_t moved(std::int32_t p, double d)
     return trunc32(static_cast<double>(p) + d);
 }
 
-// The viewer's heading (2048 units to the turn) and its start sector.
+// The viewer's heading (Q_TURN units to the turn) and its start sector.
 std::int16_t ang = 0;
 std::int16_t cursectnum = 0;
 } // namespace
@@ -567,7 +618,7 @@ void q_DrawFrame()
     // The drawing surface is cleared; presenting it is the caller's part.
     v_ClearScreen();
     curwall = sector[cursectnum].wallptr;
-    theta = ang * PI / 1024;
+    theta = ang * PI / (Q_TURN / 2);
     if (validwall(curwall))
     {
         castx = sat32(static_cast<std::int64_t>(wall[curwall].x) - Posx);
@@ -630,15 +681,15 @@ int quarvel_main()
         default:
             break;
         }
-        // One step back into range; a heading of exactly 2048 is kept as it
+        // One step back into range; a heading of exactly Q_TURN is kept as it
         // is (the same heading as 0).
-        if (ang > 2048)
+        if (ang > Q_TURN)
         {
-            ang = static_cast<std::int16_t>(ang - 2048);
+            ang = static_cast<std::int16_t>(ang - Q_TURN);
         }
         if (ang < 0)
         {
-            ang = static_cast<std::int16_t>(ang + 2048);
+            ang = static_cast<std::int16_t>(ang + Q_TURN);
         }
         if (key == PF_KEY_ESC)
         {

@@ -33,19 +33,30 @@ int quarvel_main();
 bool q_LoadMap(const char* path);
 const char* q_LoadError();
 bool q_OpenFailed();
-// The heading, 2048 units to the turn.
+// The heading, Q_TURN units to the turn.
+constexpr std::int16_t Q_TURN = 2048;
 std::int16_t q_Heading();
 void q_SetHeading(std::int16_t heading);
 // One frame: the drawing surface cleared and the start sector cast into it.
 void q_DrawFrame();
 
-// What the caster has walked since the counts were last set to zero: sector
-// visits and walls taken in them. Only the benchmarks read these (the cost
-// of a frame grows with them).
+// The most one frame walks and draws, whatever the map: walls walked and
+// columns of solid walls drawn (each at most 200 pixels). Past either the
+// frame stops walking; no real map comes near them.
+constexpr std::int32_t Q_FRAMEWALLS = 1 << 18;
+constexpr std::int32_t Q_FRAMECOLUMNS = 1 << 16;
+
+// What the caster has done since the counts were last set to zero: sector
+// visits, walls taken in them, columns of solid walls drawn (as the frame's
+// budget counts them: every screen column a wall covers, also one too far
+// away to have a pixel) and the pixels in them. Only benchmarks and tests
+// read these (the cost of a frame grows with them).
 struct q_Census
 {
     long sectors;
     long walls;
+    long columns;
+    long pixels;
 };
 extern q_Census q_census;
 

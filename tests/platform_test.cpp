@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,12 +141,59 @@ TEST(KeyScript, PlayedAsAStreamGivesTheSameKeysThenEsc)
     std::filesystem::remove(path);
 }
 
+// Under AddressSanitizer the frames of instrumented functions may live on
+// its side stacks, which it walks through call by call: their pages grow
+// with the number of calls made, whatever the program holds.
+#if defined(__SANITIZE_ADDRESS__)
+#define TC_SIDE_STACKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TC_SIDE_STACKS 1
+#endif
+#endif
+#ifdef TC_SIDE_STACKS
+extern "C" int __asan_option_detect_stack_use_after_return;
+#endif
+
 namespace
 {
-// Peak resident memory (KiB) of a child process that plays the key script
-// file `path` for `reads` key reads, and whether every read gave `key` (then
-// ESC once the script is out).
-long peakplaying(const std::string& path, long reads, long keys, int key)
+// Plays the key script file `path` for `reads` key reads; true when it
+// opened and every read gave `key` (then ESC once its `keys` are out).
+bool playfor(const std::string& path, long reads, long keys, int key)
+{
+    pf_headless_Open();
+    std::string error;
+    if (!pf_PlayKeyScriptFile(path, error))
+    {
+        return false;
+    }
+    pf_headless_StreamKeys(pf_NextScriptKey);
+    bool right = true;
+    for (long i = 0; i < reads; i++)
+    {
+        right = pf_ReadKey() == (i < keys ? key : 27) && right;
+    }
+    return right;
+}
+
+long peakkib()
+{
+    struct rusage ru;
+    ::getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// How far (KiB) the peak resident memory of one process rises while it
+// plays `big`, above the peak it reached playing `small` just before: both
+// in one child of their own, so that nothing else of the tests moves its
+// memory. The child asks for no transparent huge pages, so that no part of
+// its memory can grow by 2 MiB at once behind its back (the kernel's
+// background merging of pages does that, more so under a sanitizer's large
+// mappings), and under AddressSanitizer for no side stacks, so that only
+// what the program holds is measured. -1: no figure; -2: a script did not
+// play as it should.
+long peakrise(const std::string& small, long smallkeys, const std::string& big, long bigkeys,
+              long reads, int key)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -156,20 +204,20 @@ long peakplaying(const std::string& path, long reads, long keys, int key)
     if (pid == 0)
     {
         ::close(fds[0]);
-        pf_headless_Open();
-        std::string error;
-        long result = -1;
-        if (pf_PlayKeyScriptFile(path, error))
+        ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#ifdef TC_SIDE_STACKS
+        __asan_option_detect_stack_use_after_return = 0;
+#endif
+        long result = -2;
+        // The short script first, twice: the second run plays on memory
+        // the first has already touched, and sets the peak to beat.
+        if (playfor(small, reads, smallkeys, key) && playfor(small, reads, smallkeys, key))
         {
-            pf_headless_StreamKeys(pf_NextScriptKey);
-            bool right = true;
-            for (long i = 0; i < reads; i++)
+            const long before = peakkib();
+            if (playfor(big, reads, bigkeys, key))
             {
-                right = right && pf_ReadKey() == (i < keys ? key : 27);
+                result = peakkib() - before;
             }
-            struct rusage ru;
-            ::getrusage(RUSAGE_SELF, &ru);
-            result = right ? ru.ru_maxrss : -2;
         }
         ssize_t n = ::write(fds[1], &result, sizeof result);
         ::_exit(n == sizeof result ? 0 : 1);
@@ -192,7 +240,7 @@ long peakplaying(const std::string& path, long reads, long keys, int key)
 TEST(KeyScript, AThousandMillionKeysPlayInTheMemoryOfTen)
 {
     // 10^9 keys as 10^4 repeats of 10^5, against 10 keys written out; each
-    // child plays its first 10^6 key reads.
+    // plays its first 10^6 key reads, in the same process.
     std::string huge;
     for (int i = 0; i < 10000; i++)
     {
@@ -200,15 +248,15 @@ TEST(KeyScript, AThousandMillionKeysPlayInTheMemoryOfTen)
     }
     const std::string bigpath = scratchfile("huge.keys", huge);
     const std::string smallpath = scratchfile("small.keys", "xxxxxxxxxx");
-    const long small = peakplaying(smallpath, 1000000, 10, 'x');
-    const long big = peakplaying(bigpath, 1000000, 1000000000, 'x');
+    const long rise = peakrise(smallpath, 10, bigpath, 1000000000, 1000000, 'x');
     std::filesystem::remove(bigpath);
     std::filesystem::remove(smallpath);
-    ASSERT_GT(small, 0);
-    ASSERT_GT(big, 0) << "the long script did not play its keys";
-    // 10^6 codes held as ints would be 4 MB; allow a little for the noise of
-    // the pages that a run touches.
-    EXPECT_LT(big - small, 512) << "peak " << big << " KiB against " << small << " KiB";
+    ASSERT_NE(rise, -1) << "no figure from the child";
+    ASSERT_NE(rise, -2) << "a script did not play its keys";
+    // The 10^6 codes played, held as ints, would be 3906 KiB, and one repeat
+    // of 10^5 alone 391 KiB. The rise allowed is what a memory allocator may
+    // map at once for a new block (the file the long script is read from).
+    EXPECT_LT(rise, 256) << "the long script raised the peak by " << rise << " KiB";
 }
 
 TEST(Palette, SixBitComponentsWidenExactly)
@@ -449,7 +497,8 @@ TEST(Present, ExtendedKeystrokeReadsAsZeroThenScanCode)
 TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "tilecast_frames_test";
+    fs::path dir =
+        fs::temp_directory_path() / ("tilecast_frames_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     pf_headless_Open();
     std::string error;
@@ -485,7 +534,8 @@ TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
 TEST(Png, ExclusiveWriteNeverOverwrites)
 {
     namespace fs = std::filesystem;
-    fs::path p = fs::temp_directory_path() / "tilecast_excl.png";
+    fs::path p =
+        fs::temp_directory_path() / ("tilecast_excl_" + std::to_string(::getpid()) + ".png");
     fs::remove(p);
     std::uint8_t px[4] = {1, 2, 3, 4};
     std::uint8_t dac[768] = {};

@@ -4,6 +4,7 @@
 // and every file the viewer refuses.
 
 #include "tc_fixture.h"
+#include "tc_sectormaps.h"
 
 #include "app/gl_var.h"
 #include "platform/pf_headless.h"
@@ -792,11 +793,60 @@ TEST(Cast, PortalsEverywhereStillEndTheFrame)
     q_ResetGuard();
     pf_headless_Open();
     pf_headless_QueueKeys(std::vector<int>(64, 'x')); // answers to the warnings
-    q_census = {0, 0};
+    q_census = {};
     q_DrawFrame();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(q_census.walls, 1L << 18);
+    EXPECT_LE(q_census.walls, Q_FRAMEWALLS);
     EXPECT_GT(q_census.walls, 1000);
+    q_ResetGuard();
+}
+
+TEST(Cast, CraftedFramesStopWithinTheBudget)
+{
+    // Wall counts far above the loops they go round (loops of 2, 3 and 4
+    // walls, the wall ahead filling the screen), and rows of sectors whose
+    // every pass looks through a portal again.
+    struct Case
+    {
+        std::string what;
+        tc_SectorMap map;
+        bool filled; // the wall ahead is walked first
+    };
+    std::vector<Case> cases;
+    for (int n :
+         {1, 2, 3, 4, 5, 8, 63, 64, 65, 410, 411, 412, 1000, 1024, 4097, 16384, 32766, 32767})
+    {
+        for (int loop : {2, 3, 4})
+        {
+            cases.push_back(
+                {"loop of " + std::to_string(loop) + ", " + std::to_string(n) + " walls",
+                 tc_OverlongLoop(loop, n), true});
+        }
+        cases.push_back({"row of 19, " + std::to_string(n) + " walls", tc_PortalRow(19, n), false});
+    }
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(tc_LoadSectorMap(c.map)) << c.what << ": " << q_LoadError();
+        q_ResetGuard();
+        q_census = {};
+        testing::internal::CaptureStdout();
+        q_DrawFrame();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+        EXPECT_LE(q_census.walls, Q_FRAMEWALLS) << c.what;
+        EXPECT_LE(q_census.columns, Q_FRAMECOLUMNS) << c.what;
+        EXPECT_LE(q_census.pixels, 200L * Q_FRAMECOLUMNS) << c.what;
+        // Whatever stopped it, the frame shows the wall ahead across the screen.
+        for (int x = 0; c.filled && x < 319; x++)
+        {
+            ASSERT_TRUE(columndrawn(x)) << c.what << ", column " << x;
+        }
+    }
+    // The budget is spent on the first passes: a longer walk costs no more.
+    ASSERT_TRUE(tc_LoadSectorMap(tc_OverlongLoop(2, 32767)));
+    q_census = {};
+    q_DrawFrame();
+    EXPECT_EQ(q_census.columns, Q_FRAMECOLUMNS);
+    EXPECT_LT(q_census.walls, 1000);
     q_ResetGuard();
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz harness of a fuzz build for SECONDS each, one after the other.
 #   tests/fuzz/run.sh BUILD SECONDS [HARNESS...]
+# An input that takes longer than FUZZ_TIMEOUT seconds (default 2) fails the
+# run as a hang: no input of any harness may be slow.
 # Seeds come from tests/fuzz/corpus/NAME (never written); what the fuzzer finds
 # goes to BUILD/fuzz/corpus/NAME, so later runs start from there; crashes,
 # hangs and the inputs behind them land in BUILD/fuzz/artifacts/. The last
@@ -55,7 +57,7 @@ for name in "${names[@]}"; do
     [ "$name" = fuzz_quarvel ] && [ -d "$fixtures" ] && seeds+=("$fixtures")
     log="$build/fuzz/$name.log"
     echo "fuzz: $name for ${seconds}s (log $log)"
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(maxlen "$name")" \
+    "$bin" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-2}" -rss_limit_mb=2048 -max_len="$(maxlen "$name")" \
         -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/$name-" \
         "$work" "${seeds[@]}" >"$log" 2>&1
     rc=$?

@@ -1,0 +1,270 @@
+// Frame census of the sector viewer: every frame a real map can show, and
+// what each one costs the caster (walls walked, columns and pixels of solid
+// walls drawn, sector visits, nesting). The positions are those reachable
+// from the map's start by walking: every point of the 64-unit lattice
+// through the start (the viewer's step) over the map's extent and 2048 units
+// around it, at every heading of the 30-unit turn from the start's. The
+// largest figures are what the caster's frame budget must sit well above.
+//   frame_census [--hash] [MAP...]   default: our QUARVEL.MAP and the real fixtures
+//   frame_census --at X Y HEADING MAP   one frame (for callgrind: --toggle-collect=q_DrawFrame)
+//   frame_census --crafted [SHAPE...]   the costliest maps, every wall count 1..32767
+// --hash adds one hash of all the pictures of each map: a change to the
+// caster that must not change a picture must leave it as it was.
+// --crafted draws the start frame of each map of tests/tc_sectormaps.h
+// (SHAPE loop2, loop3, loop4: one sector going round a loop of 2, 3 or 4
+// walls; row19: 19 sectors through portals) at every wall count, and gives
+// the largest figures against the frame's budget.
+// Each warning of deep nesting is answered with a key other than ESC, so the
+// frames after it are drawn as well. The figures go to standard error; the
+// warnings themselves to standard output.
+
+#include "tc_fixture.h"
+#include "tc_sectormaps.h"
+
+#include "app/gl_var.h"
+#include "platform/pf_headless.h"
+#include "platform/pf_pc.h"
+#include "sectorview/quarvel.h"
+#include "video/vd_video.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Warnings answered (key reads) since the count was set to zero.
+long warnings = 0;
+
+bool answer(int& code)
+{
+    warnings++;
+    code = 'x';
+    return true;
+}
+
+struct Worst
+{
+    long value = -1;
+    std::int32_t x = 0, y = 0;
+    int ang = 0;
+};
+
+void note(Worst& w, long v, std::int32_t x, std::int32_t y, int ang)
+{
+    if (v > w.value)
+    {
+        w = Worst{v, x, y, ang};
+    }
+}
+
+bool hashing = false;
+
+// FNV-1a over the picture's 64-bit words, folded into the running hash.
+std::uint64_t fold(std::uint64_t h)
+{
+    const auto* words = reinterpret_cast<const std::uint64_t*>(Address);
+    for (int k = 0; k < 64000 / 8; k++)
+    {
+        h = (h ^ words[k]) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+// One frame drawn and measured.
+struct Frame
+{
+    q_Census c;
+    int nest;
+    long warnings;
+    long ns;
+};
+
+Frame drawone()
+{
+    q_ResetGuard();
+    q_census = {};
+    warnings = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    q_DrawFrame();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    return Frame{q_census, q_DeepestNesting(), warnings, static_cast<long>(ns)};
+}
+
+int crafted(const std::string& shape)
+{
+    Worst walls, columns, pixels, slow;
+    for (int n = 1; n <= 32767; n++)
+    {
+        const tc_SectorMap m = shape == "loop2"   ? tc_OverlongLoop(2, n)
+                               : shape == "loop3" ? tc_OverlongLoop(3, n)
+                               : shape == "loop4" ? tc_OverlongLoop(4, n)
+                                                  : tc_PortalRow(19, n);
+        if (!tc_LoadSectorMap(m))
+        {
+            std::fprintf(stderr, "%s, %d walls: not viewed: %s", shape.c_str(), n, q_LoadError());
+            return 1;
+        }
+        const Frame f = drawone();
+        note(walls, f.c.walls, n, 0, 0);
+        note(columns, f.c.columns, n, 0, 0);
+        note(pixels, f.c.pixels, n, 0, 0);
+        note(slow, f.ns, n, 0, 0);
+    }
+    std::fprintf(stderr, "%s: every wall count 1..32767 (budget %d walls, %d columns)\n",
+                 shape.c_str(), Q_FRAMEWALLS, Q_FRAMECOLUMNS);
+    const struct
+    {
+        const char* what;
+        const Worst& w;
+    } rows[] = {{"walls walked", walls},
+                {"columns drawn", columns},
+                {"pixels drawn", pixels},
+                {"slowest (ns)", slow}};
+    for (const auto& r : rows)
+    {
+        std::fprintf(stderr, "  %-16s %10ld  at %d walls\n", r.what, r.w.value, r.w.x);
+    }
+    return walls.value <= Q_FRAMEWALLS && columns.value <= Q_FRAMECOLUMNS ? 0 : 1;
+}
+
+void census(const std::string& path)
+{
+    if (!q_LoadMap(path.c_str()))
+    {
+        std::fprintf(stderr, "%s: not viewed: %s", path.c_str(), q_LoadError());
+        return;
+    }
+    const std::int32_t sx = Posx, sy = Posy;
+    const int sang = q_Heading();
+    std::int32_t x0 = sx, x1 = sx, y0 = sy, y1 = sy;
+    for (int w = 0; w < numwalls; w++)
+    {
+        x0 = std::min(x0, wall[w].x);
+        x1 = std::max(x1, wall[w].x);
+        y0 = std::min(y0, wall[w].y);
+        y1 = std::max(y1, wall[w].y);
+    }
+    constexpr std::int32_t margin = 2048, step = 64;
+    Worst walls, columns, pixels, sectors, nest, warned, slow;
+    long frames = 0;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const std::int32_t ix0 = -((sx - (x0 - margin)) / step), ix1 = (x1 + margin - sx) / step;
+    const std::int32_t iy0 = -((sy - (y0 - margin)) / step), iy1 = (y1 + margin - sy) / step;
+    for (std::int32_t i = ix0; i <= ix1; i++)
+    {
+        for (std::int32_t j = iy0; j <= iy1; j++)
+        {
+            for (int t = 0; t < 69; t++)
+            {
+                const std::int32_t x = sx + i * step, y = sy + j * step;
+                const int ang = (sang + 30 * t) % 2048;
+                Posx = x;
+                Posy = y;
+                q_SetHeading(static_cast<std::int16_t>(ang));
+                const Frame f = drawone();
+                frames++;
+                if (hashing)
+                {
+                    hash = fold(hash);
+                }
+                note(walls, f.c.walls, x, y, ang);
+                note(columns, f.c.columns, x, y, ang);
+                note(pixels, f.c.pixels, x, y, ang);
+                note(sectors, f.c.sectors, x, y, ang);
+                note(nest, f.nest, x, y, ang);
+                note(warned, f.warnings, x, y, ang);
+                note(slow, f.ns, x, y, ang);
+            }
+        }
+    }
+    std::fprintf(stderr, "%s: %ld frames (%d sectors, %d walls)\n", path.c_str(), frames,
+                 numsectors, numwalls);
+    if (hashing)
+    {
+        std::fprintf(stderr, "  pictures hash    %016llx\n", static_cast<unsigned long long>(hash));
+    }
+    const struct
+    {
+        const char* what;
+        const Worst& w;
+    } rows[] = {{"walls walked", walls},    {"columns drawn", columns}, {"pixels drawn", pixels},
+                {"sector visits", sectors}, {"deepest nesting", nest},  {"warnings", warned},
+                {"slowest (ns)", slow}};
+    for (const auto& r : rows)
+    {
+        std::fprintf(stderr, "  %-16s %10ld  at (%d, %d) heading %d\n", r.what, r.w.value, r.w.x,
+                     r.w.y, r.w.ang);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pf_headless_Open();
+    pf_headless_StreamKeys(answer);
+    pf_SetMode(PF_MODE_13H);
+    v_InitScreenBuffer();
+    if (argc == 6 && std::string(argv[1]) == "--at")
+    {
+        if (!q_LoadMap(argv[5]))
+        {
+            std::fprintf(stderr, "%s: not viewed: %s", argv[5], q_LoadError());
+            return 1;
+        }
+        Posx = static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10));
+        Posy = static_cast<std::int32_t>(std::strtol(argv[3], nullptr, 10));
+        q_SetHeading(static_cast<std::int16_t>(std::strtol(argv[4], nullptr, 10)));
+        const Frame f = drawone();
+        std::fprintf(
+            stderr, "%s at (%d, %d) heading %d: %ld walls, %ld columns, %ld pixels, %ld warnings\n",
+            argv[5], Posx, Posy, q_Heading(), f.c.walls, f.c.columns, f.c.pixels, f.warnings);
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--crafted")
+    {
+        std::vector<std::string> shapes(argv + 2, argv + argc);
+        if (shapes.empty())
+        {
+            shapes = {"loop2", "loop3", "loop4", "row19"};
+        }
+        int status = 0;
+        for (const std::string& shape : shapes)
+        {
+            status |= crafted(shape);
+        }
+        return status;
+    }
+    std::vector<std::string> maps;
+    for (int k = 1; k < argc; k++)
+    {
+        if (std::string(argv[k]) == "--hash")
+        {
+            hashing = true;
+        }
+        else
+        {
+            maps.push_back(argv[k]);
+        }
+    }
+    if (maps.empty())
+    {
+        maps.push_back(std::string(TC_DATA_DIR) + "/QUARVEL.MAP");
+        for (const char* f : {"test.map", "sdksample.map", "kensig.map", "nukeland.map",
+                              "ascboard.map", "nsnoal.map"})
+        {
+            maps.push_back(tc_Fixture(f).string());
+        }
+    }
+    for (const std::string& m : maps)
+    {
+        census(m);
+    }
+    return 0;
+}
