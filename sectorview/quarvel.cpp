@@ -512,7 +512,7 @@ std::int32_t moved(std::int32_t p, double d)
     return trunc32(static_cast<double>(p) + d);
 }
 
-// The viewer's heading (2048 units to the turn) and its start sector.
+// The viewer's heading (Q_TURN units to the turn) and its start sector.
 std::int16_t ang = 0;
 std::int16_t cursectnum = 0;
 } // namespace
@@ -619,7 +619,7 @@ void q_DrawFrame()
     // The drawing surface is cleared; presenting it is the caller's part.
     v_ClearScreen();
     curwall = sector[cursectnum].wallptr;
-    theta = ang * PI / 1024;
+    theta = ang * PI / (Q_TURN / 2);
     if (validwall(curwall))
     {
         castx = sat32(static_cast<std::int64_t>(wall[curwall].x) - Posx);
@@ -682,15 +682,15 @@ int quarvel_main()
         default:
             break;
         }
-        // One step back into range; a heading of exactly 2048 is kept as it
+        // One step back into range; a heading of exactly Q_TURN is kept as it
         // is (the same heading as 0).
-        if (ang > 2048)
+        if (ang > Q_TURN)
         {
-            ang = static_cast<std::int16_t>(ang - 2048);
+            ang = static_cast<std::int16_t>(ang - Q_TURN);
         }
         if (ang < 0)
         {
-            ang = static_cast<std::int16_t>(ang + 2048);
+            ang = static_cast<std::int16_t>(ang + Q_TURN);
         }
         if (key == PF_KEY_ESC)
         {

@@ -36,7 +36,8 @@ int quarvel_main();
 bool q_LoadMap(const char* path);
 const char* q_LoadError();
 bool q_OpenFailed();
-// The heading, 2048 units to the turn.
+// The heading, Q_TURN units to the turn.
+constexpr std::int16_t Q_TURN = 2048;
 std::int16_t q_Heading();
 void q_SetHeading(std::int16_t heading);
 // One frame: the drawing surface cleared and the start sector cast into it.

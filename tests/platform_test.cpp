@@ -497,7 +497,8 @@ TEST(Present, ExtendedKeystrokeReadsAsZeroThenScanCode)
 TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "tilecast_frames_test";
+    fs::path dir =
+        fs::temp_directory_path() / ("tilecast_frames_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     pf_headless_Open();
     std::string error;
@@ -533,7 +534,8 @@ TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
 TEST(Png, ExclusiveWriteNeverOverwrites)
 {
     namespace fs = std::filesystem;
-    fs::path p = fs::temp_directory_path() / "tilecast_excl.png";
+    fs::path p =
+        fs::temp_directory_path() / ("tilecast_excl_" + std::to_string(::getpid()) + ".png");
     fs::remove(p);
     std::uint8_t px[4] = {1, 2, 3, 4};
     std::uint8_t dac[768] = {};
