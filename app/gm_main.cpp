@@ -9,6 +9,7 @@
 #include "platform/pf_home.h"
 #include "render/re_light.h"
 #include "render/re_sprte.h"
+#include "sectorview/quarvel.h"
 
 #include <cstdio>
 #include <string>
@@ -16,6 +17,8 @@
 
 namespace
 {
+// Whether `dir` holds any of the world's files: a grid, a texture, the
+// palette or the sector viewer's map.
 bool worldin(const std::string& dir)
 {
     auto here = [&](const char* f) { return ::access((dir + "/" + f).c_str(), F_OK) == 0; };
@@ -33,7 +36,7 @@ bool worldin(const std::string& dir)
             return true;
         }
     }
-    return here(m_palettefile);
+    return here(m_palettefile) || here(q_mapfile);
 }
 
 // A newcomer who starts the program in a folder without a world gets the

@@ -449,9 +449,10 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
 
 // --- the map file and the viewer loop
 
+const char* const q_mapfile = "QUARVEL.MAP";
+
 namespace
 {
-constexpr const char* MAPFILE = "QUARVEL.MAP";
 
 // Room for the largest file the arrays can take, up to the last wall.
 std::uint8_t filebuf[QMAP_HEADERBYTES + QMAP_SECTORBYTES * MAXSECTORS + QMAP_COUNTBYTES +
@@ -633,7 +634,7 @@ void q_DrawFrame()
 
 int quarvel_main()
 {
-    if (!q_LoadMap(MAPFILE))
+    if (!q_LoadMap(q_mapfile))
     {
         // The viewer cannot go on: back to text mode, the viewer's own
         // message when the file cannot be opened, the reason on standard
@@ -641,7 +642,7 @@ int quarvel_main()
         SetMode(PF_MODE_TEXT);
         if (openfailed)
         {
-            std::printf("Erro na abertura do arquivo %s\n", MAPFILE);
+            std::printf("Erro na abertura do arquivo %s\n", q_mapfile);
             std::fflush(stdout);
         }
         std::fputs(loaderror, stderr);

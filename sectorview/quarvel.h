@@ -17,6 +17,9 @@ extern std::int16_t numsectors, numwalls;
 
 void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t firstwall,
            std::int32_t x1, std::int32_t y1, std::int16_t Pos1, std::int16_t Tam1);
+// The viewer's map file, read from the working directory: one of the files
+// of a world.
+extern const char* const q_mapfile;
 // Loads "QUARVEL.MAP" and runs the viewer until ESC; returns 0. A file that
 // cannot be opened or used is not viewed: the display goes back to text
 // mode, the file's fault is said, and the result is 1, the exit status the

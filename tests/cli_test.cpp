@@ -1,6 +1,8 @@
 // The program as a user runs it: options, messages, exit status, the
 // standard output contract of a headless run.
 
+#include "tc_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,6 +176,12 @@ TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
     Outcome partial = tilecast("--headless --keys '{esc}'", empty);
     EXPECT_EQ(partial.err.find("default world"), std::string::npos) << partial.err;
     EXPECT_NE(partial.err.find("wall_u.map"), std::string::npos) << partial.err;
+    // So is a sector map alone: the viewer shows that map, not the default one.
+    fs::remove(empty / "pal.pcx");
+    fs::copy_file(tc_Fixture("kensig.map"), empty / "QUARVEL.MAP");
+    Outcome map = tilecast("--headless --task 4 --keys '{esc}'", empty);
+    EXPECT_EQ(map.err.find("default world"), std::string::npos) << map.err;
+    EXPECT_NE(map.out.find("tem 32 sectors e 218 walls"), std::string::npos) << map.out;
     fs::remove_all(empty);
 }
 

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,6 +294,37 @@ TEST_F(Tools, ReadsEachPictureFormatAndSaysWhenItResizes)
     }
 }
 
+// A large picture costs memory in proportion to its own bytes, not 32 bytes
+// a pixel: 4096x2048 is 8 MB of pixels, and held whole in linear light it
+// took 300 MB.
+TEST_F(Tools, LargePictureIsResizedWithoutHoldingItWhole)
+{
+    constexpr int w = 4096, h = 2048;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h, 16 * 5 + 9);
+    std::string error;
+    ASSERT_TRUE(
+        pf_WritePng8((dir / "large.png").string(), px.data(), w, h, dac6().data(), false, error))
+        << error;
+    std::string in = (dir / "large.png").string(), out = (dir / "large.pcx").string();
+    const char* argv[] = {pcxTool.c_str(), in.c_str(), out.c_str(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&pid, pcxTool.c_str(), &quiet, nullptr, const_cast<char**>(argv), environ),
+        0);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    struct rusage use
+    {
+    };
+    ASSERT_EQ(::wait4(pid, &status, 0, &use), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(use.ru_maxrss, 160L * 1024) << "peak resident kB";
+    EXPECT_EQ(texels("large.pcx"), std::vector<std::uint8_t>(TEXTURE_BYTES, 16 * 5 + 9));
+}
+
 TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
 {
     std::ofstream(dir / "old.pcx") << "the old file";
@@ -302,6 +336,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     std::string png = "good.png";
     ASSERT_EQ(pcx("--to-png " + good + " " + png).status, 0);
     writeSmallPicture(dir / "small.png");
+    fs::copy_file(fs::path(TC_DATA_DIR) / "wall10.pcx", dir / "tex.pcx");
+    const auto picture = readFile(dir / png), texture = readFile(dir / "tex.pcx");
     const struct
     {
         std::string args;
@@ -319,6 +355,12 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"--to-png text.png old.pcx", "text.png: not a PCX file"},
         {"--to-png missing.pcx old.pcx", "missing.pcx"},
         {"--to-png fifo old.pcx", "fifo: not a regular file"},
+        // The output is never the input, however it is spelt, nor a folder.
+        {png + " " + png, "good.png: is the input file"},
+        {png + " ./" + png, "./good.png: is the input file"},
+        {"--to-png tex.pcx tex.pcx", "tex.pcx: is the input file"},
+        {png + " .", ".: is a folder"},
+        {"--to-png tex.pcx ..", "..: is a folder"},
     };
     for (const auto& c : cases)
     {
@@ -334,6 +376,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     {
         EXPECT_EQ(pcx(args).status, 2) << args;
     }
+    EXPECT_EQ(readFile(dir / png), picture);
+    EXPECT_EQ(readFile(dir / "tex.pcx"), texture);
     // A folder that cannot be written: nothing there, and the status says so.
     EXPECT_EQ(pcx("--to-png '" TC_DATA_DIR "/wall10.pcx' /nonexistent/out.png").status, 1);
     expectNoTemporaries();

@@ -162,7 +162,7 @@ template <class At> Linear filter(const Taps& t, int i, int n, At at)
     Linear s{0, 0, 0, 0};
     for (int j = 0; j < t.count[u]; j++)
     {
-        const Linear& p = at(std::clamp(t.first[u] + j, 0, n - 1));
+        const Linear p = at(std::clamp(t.first[u] + j, 0, n - 1));
         double wt = t.weight[t.start[u] + static_cast<std::size_t>(j)];
         s.r += p.r * wt;
         s.g += p.g * wt;
@@ -172,7 +172,32 @@ template <class At> Linear filter(const Taps& t, int i, int n, At at)
     return s;
 }
 
-std::vector<Linear> resize(const std::vector<Linear>& src, int w, int h)
+// An 8-bit RGBA pixel in linear light, premultiplied. The transfer curve
+// has only 256 inputs, so it is worked out once for all of them.
+class ToLinear
+{
+  public:
+    ToLinear()
+    {
+        for (std::size_t v = 0; v < curve.size(); v++)
+        {
+            curve[v] = tolinear(static_cast<double>(v) / 255.0);
+        }
+    }
+    Linear operator()(const unsigned char* s) const
+    {
+        double a = s[3] / 255.0;
+        return {curve[s[0]] * a, curve[s[1]] * a, curve[s[2]] * a, a};
+    }
+
+  private:
+    std::array<double, 256> curve;
+};
+
+// The picture's 8-bit RGBA pixels, w x h, resized to SIDE x SIDE. The
+// pixels are taken to linear light as the row pass reads them: a picture
+// held as Linear whole would cost 32 bytes a pixel, 2 GB for the largest.
+std::vector<Linear> resize(const unsigned char* rgba, int w, int h, const ToLinear& lin)
 {
     Taps tx = taps(w), ty = taps(h);
     auto uw = static_cast<std::size_t>(w);
@@ -180,11 +205,11 @@ std::vector<Linear> resize(const std::vector<Linear>& src, int w, int h)
     std::vector<Linear> mid(static_cast<std::size_t>(SIDE) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; y++)
     {
-        const Linear* row = src.data() + static_cast<std::size_t>(y) * uw;
+        const unsigned char* row = rgba + 4 * static_cast<std::size_t>(y) * uw;
         for (int x = 0; x < SIDE; x++)
         {
-            mid[static_cast<std::size_t>(y * SIDE + x)] =
-                filter(tx, x, w, [&](int sx) -> const Linear& { return row[sx]; });
+            mid[static_cast<std::size_t>(y * SIDE + x)] = filter(
+                tx, x, w, [&](int sx) { return lin(row + 4 * static_cast<std::size_t>(sx)); });
         }
     }
     std::vector<Linear> out(static_cast<std::size_t>(mkdata::TEXELS));
@@ -341,7 +366,8 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
     {
         std::fclose(f);
         error = path + ": " + std::to_string(w) + "x" + std::to_string(h) +
-                " is too large (at most " + std::to_string(MAX_SIDE) + " on a side)";
+                " is too large (at most " + std::to_string(MAX_SIDE) + " on a side and " +
+                std::to_string(MAX_PIXELS) + " pixels)";
         return false;
     }
     unsigned char* rgba = stbi_load_from_file(f, &w, &h, &n, 4);
@@ -351,21 +377,23 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         error = path + ": cannot decode: " + stbi_failure_reason();
         return false;
     }
-    std::vector<Linear> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (std::size_t i = 0; i < px.size(); i++)
-    {
-        const unsigned char* s = rgba + 4 * i;
-        double a = s[3] / 255.0;
-        px[i] = {tolinear(s[0] / 255.0) * a, tolinear(s[1] / 255.0) * a, tolinear(s[2] / 255.0) * a,
-                 a};
-    }
-    stbi_image_free(rgba);
+    const ToLinear lin;
+    std::vector<Linear> px;
     if (w != SIDE || h != SIDE)
     {
-        px = resize(px, w, h);
+        px = resize(rgba, w, h, lin);
         note = path + ": resized from " + std::to_string(w) + "x" + std::to_string(h) +
                " to 64x64 with a Lanczos-3 filter";
     }
+    else
+    {
+        px.resize(static_cast<std::size_t>(mkdata::TEXELS));
+        for (std::size_t i = 0; i < px.size(); i++)
+        {
+            px[i] = lin(rgba + 4 * i);
+        }
+    }
+    stbi_image_free(rgba);
     quantise(px, pal, opt, out);
     return true;
 }

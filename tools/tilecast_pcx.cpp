@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -106,6 +107,28 @@ bool checkTexture(const std::string& path, std::string& error)
     }
     std::fclose(f);
     return ok;
+}
+
+// OUT is a new file or one to replace, never a folder, and never the input
+// itself: replacing that would lose the picture the user converts.
+bool checkOutput(const std::string& in, const std::string& out, std::string& error)
+{
+    struct stat o, i;
+    if (::stat(out.c_str(), &o) != 0)
+    {
+        return true;
+    }
+    if (S_ISDIR(o.st_mode))
+    {
+        error = out + ": is a folder; name the file to write";
+        return false;
+    }
+    if (::stat(in.c_str(), &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino)
+    {
+        error = out + ": is the input file; write to another name";
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -215,6 +238,10 @@ int main(int argc, char** argv)
     }
     const std::string& in = files[0];
     const std::string& out = files[1];
+    if (!checkOutput(in, out, error))
+    {
+        return failed(error);
+    }
 
     if (topng)
     {
