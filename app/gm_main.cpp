@@ -106,6 +106,11 @@ int main(int argc, char** argv)
     status = m_Interface();
 
     m_FreeWorld();
-    pf_Close();
+    // A file the options asked for that could not be written whole makes the
+    // run fail, though it went on to its end.
+    if (!pf_Close() && status == 0)
+    {
+        status = 1;
+    }
     return status;
 }

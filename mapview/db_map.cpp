@@ -95,10 +95,18 @@ void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x
 }
 } // namespace
 
+void d_WorldToScreenExact(double wx, double wy, double& sx, double& sy)
+{
+    sx = wx * cxmap / CELLUNITS + xmap;
+    sy = static_cast<double>(ymap) - wy * cymap / CELLUNITS;
+}
+
 void d_WorldToScreen(double wx, double wy, std::int16_t& sx, std::int16_t& sy)
 {
-    sx = screencoord(wx * cxmap / CELLUNITS + xmap);
-    sy = screencoord(static_cast<double>(ymap) - wy * cymap / CELLUNITS);
+    double x, y;
+    d_WorldToScreenExact(wx, wy, x, y);
+    sx = screencoord(x);
+    sy = screencoord(y);
 }
 
 void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y)

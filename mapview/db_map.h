@@ -25,6 +25,9 @@ void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y);
 // The same for a world point that falls between whole units (where a ray
 // meets a wall): the screen point it lies in, held in D_SCREENMIN..D_SCREENMAX.
 void d_WorldToScreen(double wx, double wy, std::int16_t& sx, std::int16_t& sy);
+// The same point unrounded and unlimited, for lines that must keep their
+// direction however far beyond the screen they reach.
+void d_WorldToScreenExact(double wx, double wy, double& sx, double& sy);
 void d_DrawEaglesView(float xmap1, float ymap1, float cxmap1, float cymap1);
 void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle);
 void d_DebugMapping(std::int16_t mode);

@@ -13,6 +13,8 @@
 #include "render/re_sprte.h"
 #include "video/vd_video.h"
 
+#include <cmath>
+
 bool d_showrays = false;
 
 namespace
@@ -75,6 +77,80 @@ int standout(const bool used[256])
         }
     }
     return best;
+}
+
+// The part of the segment (ax, ay)-(bx, by) that lies in the range screen
+// coordinates are held in, cut along the segment's own direction, so that a
+// ray reaching far beyond the screen keeps its slope where it is seen. False
+// when no part of it lies there (or a coordinate is not a number).
+bool cliptorange(double& ax, double& ay, double& bx, double& by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    double t0 = 0, t1 = 1;
+    // For each side: the part of the segment on its inner side, p t <= q.
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - D_SCREENMIN, D_SCREENMAX - ax, ay - D_SCREENMIN, D_SCREENMAX - ay};
+    for (int k = 0; k < 4; k++)
+    {
+        if (!(q[k] == q[k]) || !(p[k] == p[k]))
+        {
+            return false;
+        }
+        if (p[k] == 0)
+        {
+            if (q[k] < 0)
+            {
+                return false;
+            }
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0)
+        {
+            t0 = t > t0 ? t : t0;
+        }
+        else
+        {
+            t1 = t < t1 ? t : t1;
+        }
+    }
+    if (t0 > t1)
+    {
+        return false;
+    }
+    // An end already in the range stays exactly where it was.
+    if (t1 < 1)
+    {
+        bx = ax + t1 * dx, by = ay + t1 * dy;
+    }
+    if (t0 > 0)
+    {
+        ax = ax + t0 * dx, ay = ay + t0 * dy;
+    }
+    return true;
+}
+
+// A coordinate cut to the range by cliptorange, truncated as the map's own
+// screen points are.
+std::int16_t screenint(double v)
+{
+    const double t = std::trunc(v);
+    return static_cast<std::int16_t>(t < D_SCREENMIN ? D_SCREENMIN
+                                                     : (t > D_SCREENMAX ? D_SCREENMAX : t));
+}
+
+// A ray's line from the player to its end. Where both lie in the range the
+// end points are those the map gives; otherwise the line is cut to the range
+// first, so that it does not bend towards the point a limited end would be.
+void rayline(std::int16_t x, std::int16_t y, const d_RayPoint& end, std::int16_t colour)
+{
+    double ax, ay, bx, by;
+    d_WorldToScreenExact(x, y, ax, ay);
+    d_WorldToScreenExact(end.wx, end.wy, bx, by);
+    if (cliptorange(ax, ay, bx, by))
+    {
+        v_Line(screenint(ax), screenint(ay), screenint(bx), screenint(by), colour);
+    }
 }
 
 void dot(const d_RayPoint& p, std::int16_t colour)
@@ -177,13 +253,11 @@ void d_DrawRays(std::int16_t x, std::int16_t y, std::int16_t angle)
     d_CastRays(x, y, angle, rays);
     std::int16_t line, dotcolour;
     d_RayColours(line, dotcolour);
-    std::int16_t px = x, py = y;
-    d_PlayerPositionMap(&px, &py);
     for (const d_Ray& ray : rays)
     {
         if (ray.ends)
         {
-            v_Line(px, py, ray.end.sx, ray.end.sy, line);
+            rayline(x, y, ray.end, line);
         }
     }
     for (const d_Ray& ray : rays)

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,34 @@ bool samefile(const std::string& a, const std::string& b)
     struct stat sa, sb;
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// Where writing to `name` puts the file: its folders and a symbolic link
+// it is (also one to a file not made yet) followed. Empty when not known.
+std::filesystem::path destination(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    std::error_code absent; // a name not made yet is no error here
+    for (int links = 0; !ec && links < 40 && fs::is_symlink(fs::symlink_status(p, absent)); links++)
+    {
+        const fs::path to = fs::read_symlink(p, ec);
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    p = ec ? fs::path() : fs::weakly_canonical(p, ec);
+    return ec ? fs::path() : p;
+}
+
+// True when both names lead to one file, existing or to be made.
+bool samedestination(const std::string& a, const std::string& b)
+{
+    if (samefile(a, b))
+    {
+        return true;
+    }
+    const std::filesystem::path pa = destination(a);
+    return !pa.empty() && pa == destination(b);
 }
 
 bool havedisplay()
@@ -65,6 +94,12 @@ bool pf_Open(const pf_Options& opt, std::string& error)
             error = *out + ": is the key script being played; write to another file";
             return false;
         }
+    }
+    // Nor may the recording and the GIF be written into one file.
+    if (!opt.record.empty() && !opt.gif.empty() && samedestination(opt.record, opt.gif))
+    {
+        error = opt.record + ": is also the GIF being written; record to another file";
+        return false;
     }
     if (timedemo && !headless && opt.terminal)
     {
@@ -155,7 +190,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     return true;
 }
 
-void pf_Close()
+bool pf_Close()
 {
     pf_session_End();
     pf_SetKeySource(nullptr);
@@ -170,4 +205,5 @@ void pf_Close()
         pf_term_Close();
         terminalopen = false;
     }
+    return !pf_session_RecordFailed() && !pf_gif_Failed() && !pf_headless_FrameWriteFailed();
 }

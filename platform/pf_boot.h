@@ -9,4 +9,7 @@
 
 // On failure returns false with a one-line reason in `error`.
 bool pf_Open(const pf_Options& opt, std::string& error);
-void pf_Close();
+// Closes the backend and the files the options write. False when one of
+// them (a recording, the GIF, a frame) could not be written whole: the
+// reason was said on standard error when it happened, and the run went on.
+bool pf_Close();

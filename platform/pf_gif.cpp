@@ -194,6 +194,11 @@ bool pf_gif_IsOpen()
     return gif != nullptr;
 }
 
+bool pf_gif_Failed()
+{
+    return failed;
+}
+
 void pf_gif_Frame(const std::uint8_t* pixels, const std::uint8_t* dac6)
 {
     if (!gif || failed)

@@ -23,3 +23,6 @@ void pf_gif_Frame(const std::uint8_t* pixels, const std::uint8_t* dac6);
 // A fault in writing is told on standard error once, when it happens, and
 // the run goes on without the GIF.
 void pf_gif_Close();
+
+// True once the GIF could not be written whole, until the next pf_gif_Open.
+bool pf_gif_Failed();

@@ -150,6 +150,11 @@ void pf_headless_ClearFrames()
     frames.clear();
 }
 
+bool pf_headless_FrameWriteFailed()
+{
+    return writefailed;
+}
+
 bool pf_headless_SetFrameDir(const std::string& dir, std::string& error)
 {
     // The folder and any of its parents that are missing, as mkdir -p does.

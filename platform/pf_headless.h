@@ -46,3 +46,7 @@ void pf_headless_FrameSink(void (*sink)(const std::uint8_t* pixels, const std::u
 // Write the pictures to `dir` (made if missing). Returns false with a message
 // when the folder cannot be made.
 bool pf_headless_SetFrameDir(const std::string& dir, std::string& error);
+
+// True once a frame could not be written (said on standard error then;
+// later frames are not tried), until the next pf_headless_SetFrameDir.
+bool pf_headless_FrameWriteFailed();

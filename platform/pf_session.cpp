@@ -16,6 +16,7 @@ constexpr int LINE = 72; // the recording breaks its lines near this column
 
 std::FILE* record = nullptr;
 std::string recordpath;
+bool recordfailed = false;
 bool prefix = false; // the last code read was the 0 of an extended key
 int column = 0;
 
@@ -24,6 +25,13 @@ std::string timedbackend;
 void (*timedsize)(int& w, int& h) = nullptr;
 long presents = 0; // pf_Presents() when the clock started
 std::chrono::steady_clock::time_point start;
+
+void cannotwrite()
+{
+    std::fprintf(stderr, "tilecast: %s: cannot write: %s\n", recordpath.c_str(),
+                 std::strerror(errno));
+    recordfailed = true;
+}
 
 void put(const std::string& text)
 {
@@ -41,8 +49,7 @@ void put(const std::string& text)
     if (!ok || std::fflush(record) != 0)
     {
         // Said once; the run goes on unrecorded.
-        std::fprintf(stderr, "tilecast: %s: cannot write: %s\n", recordpath.c_str(),
-                     std::strerror(errno));
+        cannotwrite();
         std::fclose(record);
         record = nullptr;
     }
@@ -81,6 +88,7 @@ bool pf_session_Record(const std::string& path, std::string& error)
         return false;
     }
     recordpath = path;
+    recordfailed = false;
     prefix = false;
     column = 0;
     pf_SetKeyTap(tap);
@@ -121,15 +129,20 @@ void pf_session_End()
         {
             put("{#0}");
         }
-        if (record && column > 0)
-        {
-            std::fputc('\n', record);
-        }
         if (record)
         {
-            std::fclose(record);
+            const bool ended = column == 0 || std::fputc('\n', record) != EOF;
+            if (std::fclose(record) != 0 || !ended)
+            {
+                cannotwrite();
+            }
             record = nullptr;
         }
     }
     pf_SetKeyTap(nullptr);
+}
+
+bool pf_session_RecordFailed()
+{
+    return recordfailed;
 }

@@ -21,3 +21,7 @@ void pf_session_Timedemo(const std::string& backend, void (*size)(int& w, int& h
 // code is written as {#0}) and writes the timedemo line to standard error:
 // frames presented, seconds, frames per second, backend. Only the first call acts.
 void pf_session_End();
+
+// True once a recording could not be written whole (said on standard error
+// when it happened), until the next pf_session_Record.
+bool pf_session_RecordFailed();

@@ -143,4 +143,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     return true;
 }
 
-void pf_Close() {}
+bool pf_Close()
+{
+    return true;
+}

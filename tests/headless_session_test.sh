@@ -106,6 +106,33 @@ ROWS
             fail "$option onto the script: status $status, '$out'"
     done
     [ "$(cat "$R/keys.txt")" = '{up}{up}{up}x{lbrace}2{left}{right}1{esc}' ] || fail "the script was overwritten"
+    # Nor may the recording and the GIF share a file, however it is named;
+    # nothing is made then.
+    mkdir -p "$R/sub"
+    ln -s target.x "$R/link.x"
+    for pair in "one.x one.x" "one.x sub/../one.x" "link.x target.x" "target.x link.x"; do
+        set -- $pair
+        out=$(cd "$R" && "$TC" --data "$DATA" --keys x --gif "$1" --record "$2" 2>&1)
+        status=$?
+        [ $status -eq 1 ] && [ "$out" = "tilecast: $2: is also the GIF being written; record to another file" ] ||
+            fail "--gif $1 --record $2: status $status, '$out'"
+        [ -e "$R/one.x" ] || [ -e "$R/target.x" ] && fail "--gif $1 --record $2 made a file"
+    done
+    # A file that cannot be written as the run goes is one line; the run goes
+    # on and ends with status 1.
+    mkdir -p "$R/taken/frame-00001.png"
+    plain=$("$TC" --data "$DATA" --keys '{up*3}' 2> /dev/null)
+    while IFS='|' read -r option file says; do
+        [ "$file" = /dev/full ] && [ ! -w /dev/full ] && continue
+        out=$(cd "$R" && "$TC" --data "$DATA" --keys '{up*3}' "$option" "$file" 2>&1 > again.out)
+        status=$?
+        [ $status -eq 1 ] && [ "$out" = "tilecast: $says" ] || fail "$option $file: status $status, '$out'"
+        [ "$(cat "$R/again.out")" = "$plain" ] || fail "$option $file: the run did not go on"
+    done << ROWS
+--frames|taken|cannot write frame: $R/taken/frame-00001.png: Is a directory
+--record|/dev/full|/dev/full: cannot write: No space left on device
+--gif|/dev/full|/dev/full: cannot write GIF: Write failed (disk full?)
+ROWS
     out=$("$TC" --data "$DATA" --keys x --record "$WORK/no/such/folder/k.txt" 2>&1)
     [ "$out" = "tilecast: $WORK/no/such/folder/k.txt: No such file or directory" ] ||
         fail "a recording in a missing folder says: $out"

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -343,6 +344,92 @@ TEST_F(RaysOnTheMap, TheFrameDiffersFromThePlainOneOnlyOnTheRays)
         }
     }
     EXPECT_GT(dots, 0);
+}
+
+TEST_F(RaysOnTheMap, DeepInTheZoomEveryRayStillRunsToItsWall)
+{
+    // Zoomed in this far a ray's wall, and in panning mode the player too,
+    // lie beyond the range screen points are held in. Every ray pixel on the
+    // screen lies on a true ray, and every true ray crossing the screen is
+    // drawn along its length, within what a line's own rasterising gives.
+    constexpr double NEAR = 3.0;
+    const std::string zoom(34, '+');
+    const char* turns[] = {"{left*2}",           "{right*5}",  "{left*9}{up*2}",
+                           "{right*12}{up*3}",   "F{down*25}", "{left*12}F{up*25}",
+                           "{left*6}F{right*40}"};
+    int crossing = 0;
+    for (const char* turn : turns)
+    {
+        const std::string keys = std::string(turn) + zoom;
+        SCOPED_TRACE("keys " + keys);
+        const Run with = run(keys, true);
+        ASSERT_EQ(with.last.size(), std::size_t{W * H});
+        ASSERT_GT(cxmap, 4000.0f);
+        d_Ray rays[D_RAYS];
+        d_CastRays(with.x, with.y, with.angle, rays);
+        std::int16_t line, dotcolour;
+        d_RayColours(line, dotcolour);
+        // The true rays on the screen, unrounded.
+        const double px = with.x * cxmap / 64.0 + xmap, py = ymap - with.y * cymap / 64.0;
+        std::vector<std::array<double, 2>> ends;
+        for (const d_Ray& ray : rays)
+        {
+            if (ray.ends)
+            {
+                ends.push_back(
+                    {ray.end.wx * cxmap / 64.0 + xmap, ymap - ray.end.wy * cymap / 64.0});
+            }
+        }
+        int drawn = 0, astray = 0;
+        for (int y = 0; y < H; y++)
+        {
+            for (int x = 0; x < W; x++)
+            {
+                if (with.last[y * W + x] == line)
+                {
+                    drawn++;
+                    double nearest = 1e9;
+                    for (const auto& e : ends)
+                    {
+                        nearest = std::min(nearest, segdistance(x, y, px, py, e[0], e[1]));
+                    }
+                    astray += nearest > NEAR;
+                }
+            }
+        }
+        EXPECT_EQ(astray, 0) << "of " << drawn << " ray pixels";
+        // Along each true ray, every whole pixel of its path on the screen has
+        // a ray pixel near it (dots may cover the line).
+        int missing = 0;
+        for (const auto& e : ends)
+        {
+            const double length = std::hypot(e[0] - px, e[1] - py);
+            bool seen = false;
+            for (double t = 0; t <= 1; t += 1.0 / length)
+            {
+                const int x = static_cast<int>(std::floor(px + t * (e[0] - px)));
+                const int y = static_cast<int>(std::floor(py + t * (e[1] - py)));
+                if (x < 3 || x >= W - 3 || y < 3 || y >= H - 3)
+                {
+                    continue;
+                }
+                seen = true;
+                bool found = false;
+                for (int dy = -3; dy <= 3 && !found; dy++)
+                {
+                    for (int dx = -3; dx <= 3 && !found; dx++)
+                    {
+                        const std::uint8_t c = with.last[(y + dy) * W + x + dx];
+                        found = c == line || c == dotcolour;
+                    }
+                }
+                missing += !found;
+            }
+            crossing += seen;
+        }
+        EXPECT_EQ(missing, 0);
+    }
+    EXPECT_GT(crossing, 100);
 }
 
 TEST_F(RaysOnTheMap, ColoursStandApartFromEveryFloorColour)
