@@ -337,6 +337,11 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     ASSERT_EQ(pcx("--to-png " + good + " " + png).status, 0);
     writeSmallPicture(dir / "small.png");
     fs::copy_file(fs::path(TC_DATA_DIR) / "wall10.pcx", dir / "tex.pcx");
+    // A PNG header claiming 100000x100000 (0x186a0) RGB pixels, and no pixels.
+    std::ofstream(dir / "huge.png", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
+                       "\0\0\0\0\0\0\0\0IEND\xae\x42\x60\x82",
+                       45);
     const auto picture = readFile(dir / png), texture = readFile(dir / "tex.pcx");
     const struct
     {
@@ -345,6 +350,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     } cases[] = {
         {"missing.png old.pcx", "missing.png: cannot open: No such file or directory"},
         {"text.png old.pcx", "text.png: not a picture"},
+        {"huge.png old.pcx", "huge.png: 100000x100000 is too large"},
         {". old.pcx", ".: cannot open: Is a directory"},
         {"fifo old.pcx", "fifo: not a regular file"},
         // Resized, but not written: the failure alone.
