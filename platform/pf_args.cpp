@@ -167,14 +167,17 @@ std::string pf_HelpText()
         t += head;
         t += wrap(o.doc, head.size());
     }
-    t += "\nKey scripts (--keys, --keys-file):\n"
-         "  plain characters stand for themselves, line ends are ignored: 'wW2'\n"
-         "  {name}   a named key: esc enter backspace tab space up down left right\n"
-         "           home end pgup pgdn ins del f1 ... f10 lbrace rbrace\n"
-         "  {c}      the character c;  {#N}  the raw key code N (0..255)\n"
-         "  {key*N}  the key N times: {up*10}, {a*3}, {#0*2}\n"
-         "  {{ }}    literal braces\n"
-         "  Example: --keys '{up*20}{left*6}2{esc}'\n"
+    // Laid out as the options are, so that help2man makes each entry of the
+    // table a tagged paragraph of the manual page.
+    t += "\nKey scripts (--keys, --keys-file): plain characters stand for themselves and\n"
+         "line ends are ignored ('wW2' is w, W, 2); in braces:\n"
+         "  {name}              a named key: esc enter backspace tab space up down left\n"
+         "                      right home end pgup pgdn ins del f1 ... f10 lbrace rbrace\n"
+         "  {c}                 the character c\n"
+         "  {#N}                the raw key code N (0..255)\n"
+         "  {key*N}             the key N times: {up*10}, {a*3}, {#0*2}\n"
+         "  {{ }}               literal braces\n"
+         "Example: --keys '{up*20}{left*6}2{esc}'\n"
          "\nWithout --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
          "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
          "With no display, on a terminal, the picture is drawn in the terminal instead.\n";

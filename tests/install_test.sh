@@ -41,6 +41,12 @@ if [ -e "$BUILD/man/tilecast.6" ]; then
         grep -q '^\.SH OPTIONS' "$PREFIX/share/man/man6/$page.6" 2> /dev/null ||
             fail "share/man/man6/$page.6 is missing or holds no options"
     done
+    # Each entry of the key script table is a tagged paragraph of its own,
+    # not run together with the text around it.
+    for tag in '{name}' '{c}' '{#N}' '{key*N}' '{{ }}'; do
+        grep -A1 '^\.TP' "$PREFIX/share/man/man6/tilecast.6" | grep -qxF -- "$tag" ||
+            fail "tilecast.6: the key script entry $tag is not a paragraph of its own"
+    done
 else
     echo "note: no manual pages in this build (help2man is missing)"
 fi

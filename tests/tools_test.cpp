@@ -337,6 +337,11 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     ASSERT_EQ(pcx("--to-png " + good + " " + png).status, 0);
     writeSmallPicture(dir / "small.png");
     fs::copy_file(fs::path(TC_DATA_DIR) / "wall10.pcx", dir / "tex.pcx");
+    // A PNG header claiming 100000x100000 (0x186a0) RGB pixels, and no pixels.
+    std::ofstream(dir / "huge.png", std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
+                       "\0\0\0\0\0\0\0\0IEND\xae\x42\x60\x82",
+                       45);
     const auto picture = readFile(dir / png), texture = readFile(dir / "tex.pcx");
     const struct
     {
@@ -345,6 +350,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     } cases[] = {
         {"missing.png old.pcx", "missing.png: cannot open: No such file or directory"},
         {"text.png old.pcx", "text.png: not a picture"},
+        {"huge.png old.pcx", "huge.png: 100000x100000 is too large"},
         {". old.pcx", ".: cannot open: Is a directory"},
         {"fifo old.pcx", "fifo: not a regular file"},
         // Resized, but not written: the failure alone.
@@ -451,6 +457,8 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
     const int last = static_cast<int>(lines.size());
     auto rowLine = [&](int row) { return static_cast<int>(planAt) + 1 + (63 - row) + 1; };
     std::ofstream(dir / "text.png") << "not a picture";
+    // A version-7 MAP file that ends after its version.
+    std::ofstream(dir / "short.map", std::ios::binary) << std::string("\x07\0\0\0", 4);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     writeSmallPicture(dir / "small.png");
     const struct
@@ -472,6 +480,10 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"picture a FIFO", -1, 0, 0, "texture 1 fifo\n", "fifo: not a regular file"},
         {"sector plan a FIFO", -1, 0, 0, "sectors fifo\n", "fifo: not a regular file"},
         {"picture a folder", -1, 0, 0, "texture 1 .\n", ".: cannot open: Is a directory"},
+        {"unclosed quote", -1, 0, 0, "texture 1 \"my wall.png\n",
+         "plan.txt:" + std::to_string(last + 1) + ": a file name in quotes needs its closing"},
+        {"sector map the viewer refuses", -1, 0, 0, "sectors short.map\n",
+         "plan.txt:" + std::to_string(last + 1) + ": short.map: the file ends after 4 bytes"},
         {"a good picture, then a bad one", -1, 0, 0, "texture 1 small.png\ntexture 2 text.png\n",
          "text.png: not a picture"},
         {"legend after the grid", -1, 0, 0, "room Q 0 0\n", "only remarks"},
@@ -508,6 +520,65 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written for a broken plan";
+    }
+}
+
+// A plan saved by another editor: line ends CR LF, a byte order mark, tabs
+// between the words. Each compiles to the very files the plain plan gives.
+TEST_F(Tools, PlanFromAnotherEditorCompilesAlike)
+{
+    std::string cmd =
+        "'" + worldTool + "' --example '" + (dir / "plain.txt").string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string plain = readText(dir / "plain.txt") + "texture 3 \"my wood.png\" ; planks\n";
+    writeSmallPicture(dir / "my wood.png");
+    std::ofstream(dir / "plain.txt") << plain;
+    ASSERT_EQ(run("'" + worldTool + "' plain.txt want").status, 0);
+    auto crlf = [](std::string t)
+    {
+        for (std::size_t at = 0; (at = t.find('\n', at)) != std::string::npos; at += 2)
+        {
+            t.insert(at, 1, '\r');
+        }
+        return t;
+    };
+    auto tabs = [](std::string t)
+    {
+        for (const char* word : {"solid ", "room  ", "see   ", "texture "})
+        {
+            std::string w = word;
+            std::string tabbed = w.substr(0, w.find(' ')) + "\t";
+            for (std::size_t at = 0; (at = t.find("\n" + w, at)) != std::string::npos;)
+            {
+                t.replace(at + 1, w.size(), tabbed);
+            }
+        }
+        return t;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"CR LF", crlf(plain)},
+        {"byte order mark", bom + plain},
+        {"tabs", tabs(plain)},
+        {"all three", bom + crlf(tabs(plain))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, plain);
+        std::ofstream(dir / "plan.txt", std::ios::binary) << c.text;
+        fs::remove_all(dir / "got");
+        Outcome r = run("'" + worldTool + "' plan.txt got");
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& e : fs::directory_iterator(dir / "want"))
+        {
+            EXPECT_EQ(readFile(e.path()), readFile(dir / "got" / e.path().filename()))
+                << e.path().filename();
+        }
     }
 }
 } // namespace

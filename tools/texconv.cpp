@@ -312,6 +312,23 @@ void quantise(const std::vector<Linear>& px, const Palette& pal, const Options& 
         std::swap(err0, err1);
     }
 }
+
+// The size in a PNG file's header, when `f` starts like a PNG file.
+bool pngSize(std::FILE* f, long long& w, long long& h)
+{
+    unsigned char b[24];
+    std::rewind(f);
+    if (std::fread(b, 1, sizeof b, f) != sizeof b || std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        std::memcmp(b + 12, "IHDR", 4) != 0)
+    {
+        return false;
+    }
+    auto be32 = [&](int at)
+    { return static_cast<long long>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; };
+    w = be32(16);
+    h = be32(20);
+    return true;
+}
 } // namespace
 
 Palette DefaultPalette()
@@ -353,10 +370,25 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         error = path + ": " + pf_OpenFailure();
         return false;
     }
+    auto tooLarge = [&](long long w, long long h)
+    {
+        error = path + ": " + std::to_string(w) + "x" + std::to_string(h) +
+                " is too large (at most " + std::to_string(MAX_SIDE) + " on a side and " +
+                std::to_string(MAX_PIXELS) + " pixels)";
+        return false;
+    };
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_file(f, &w, &h, &n))
     {
+        long long pw = 0, ph = 0;
+        bool png = pngSize(f, pw, ph);
         std::fclose(f);
+        // stb_image refuses a PNG too large for it without saying so: its
+        // reason is then the last other format's.
+        if (png && (pw > MAX_SIDE || ph > MAX_SIDE))
+        {
+            return tooLarge(pw, ph);
+        }
         error = path + ": not a picture that can be read (PNG, JPEG, BMP, GIF or TGA): " +
                 stbi_failure_reason();
         return false;
@@ -365,10 +397,7 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         static_cast<long>(w) * static_cast<long>(h) > MAX_PIXELS)
     {
         std::fclose(f);
-        error = path + ": " + std::to_string(w) + "x" + std::to_string(h) +
-                " is too large (at most " + std::to_string(MAX_SIDE) + " on a side and " +
-                std::to_string(MAX_PIXELS) + " pixels)";
-        return false;
+        return tooLarge(w, h);
     }
     unsigned char* rgba = stbi_load_from_file(f, &w, &h, &n, 4);
     std::fclose(f);

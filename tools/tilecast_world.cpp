@@ -13,6 +13,7 @@
 
 #include "app/mi_iface.h"
 #include "platform/pf_file.h"
+#include "sectorview/quarvel.h"
 #include "tools/mkdata_art.h"
 #include "tools/mkquarvel.h"
 #include "tools/texconv.h"
@@ -160,16 +161,29 @@ std::string besidePlan(const std::string& planFile, const std::string& name)
     return (std::filesystem::path(planFile).parent_path() / p).string();
 }
 
-// One file name: a word, or "a name with blanks" in double quotes.
-bool readName(std::istringstream& in, std::string& name)
+// One file name: a word, or "a name with blanks" in double quotes. False
+// when there is none; `unclosed` tells a quote that is never closed.
+bool readName(std::istringstream& in, std::string& name, bool& unclosed)
 {
+    unclosed = false;
     in >> std::ws;
     if (in.peek() == '"')
     {
         in.get();
-        return static_cast<bool>(std::getline(in, name, '"')) && !name.empty();
+        // getline sets eof only when the line ends before the closing quote.
+        if (!std::getline(in, name, '"') || in.eof())
+        {
+            unclosed = true;
+            return false;
+        }
+        return !name.empty();
     }
     return static_cast<bool>(in >> name);
+}
+
+std::string unclosedQuote(const std::string& file, int lineNo)
+{
+    return at(file, lineNo) + "a file name in quotes needs its closing '\"'";
 }
 
 bool nothingMore(const std::string& file, int lineNo, std::istringstream& in)
@@ -192,9 +206,12 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
         return fail(at(file, lineNo) + "texture needs a slot 0.." +
                     std::to_string(mkdata::SPRITE_SLOT) + " and a picture file");
     }
-    if (!readName(in, name))
+    bool unclosed = false;
+    if (!readName(in, name, unclosed))
     {
-        return fail(at(file, lineNo) + "texture " + std::to_string(slot) + " needs a picture file");
+        return fail(unclosed ? unclosedQuote(file, lineNo)
+                             : at(file, lineNo) + "texture " + std::to_string(slot) +
+                                   " needs a picture file");
     }
     if (plan.images.count(slot))
     {
@@ -264,6 +281,12 @@ bool readPlan(const std::string& file, Plan& plan)
     {
         return fail(error);
     }
+    // A UTF-8 byte order mark, which some editors put at the start of a text
+    // file, is not part of the first line.
+    if (contents.rfind("\xEF\xBB\xBF", 0) == 0)
+    {
+        contents.erase(0, 3);
+    }
     std::istringstream in(contents);
     std::string line;
     int lineNo = 0;
@@ -319,9 +342,12 @@ bool readPlan(const std::string& file, Plan& plan)
         else if (word == "sectors")
         {
             std::string name;
-            if (!readName(words, name))
+            bool unclosed = false;
+            if (!readName(words, name, unclosed))
             {
-                return fail(at(file, lineNo) + "sectors needs a sector plan or MAP file");
+                return fail(unclosed
+                                ? unclosedQuote(file, lineNo)
+                                : at(file, lineNo) + "sectors needs a sector plan or MAP file");
             }
             if (!plan.sectors.empty())
             {
@@ -739,6 +765,15 @@ int main(int argc, char** argv)
         }
         if (bytes.compare(0, 4, std::string("\x07\0\0\0", 4)) == 0)
         {
+            // Checked by the viewer's own loader, so that a map it would
+            // refuse is refused here.
+            if (!q_LoadMap(plan.sectors.c_str()))
+            {
+                std::string why = q_LoadError();
+                why = why.substr(why.find(": ") + 2);
+                return failed(at(planFile, plan.sectorsLine) +
+                              why.substr(0, why.find_last_not_of('\n') + 1));
+            }
             map.assign(bytes.begin(), bytes.end());
         }
         else if (!mkquarvel_Compile(plan.sectors, map, summary, error))
