@@ -475,6 +475,8 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"slot out of range", -1, 0, 0, "texture 11 text.png\n", "slot 0..10"},
         {"slot twice", -1, 0, 0, "texture 1 a.png\ntexture 1 b.png\n", "already has a picture"},
         {"bad dithering", -1, 0, 0, "texture 1 a.png sharp\n", "none, ordered or fs"},
+        {"blanks without quotes", -1, 0, 0, "texture 1 my wall.png\n",
+         "not 'wall.png' (a file name with blanks goes in double quotes)"},
         {"missing sector plan", -1, 0, 0, "sectors none.txt\n", "none.txt"},
         {"broken sector plan", -1, 0, 0, "sectors text.png\n", "text.png"},
         {"picture a FIFO", -1, 0, 0, "texture 1 fifo\n", "fifo: not a regular file"},

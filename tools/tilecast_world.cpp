@@ -233,7 +233,9 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
         }
         else if (mode != "none")
         {
-            return fail(at(file, lineNo) + "dithering is none, ordered or fs, not '" + mode + "'");
+            // Most often the rest of a file name with blanks in it.
+            return fail(at(file, lineNo) + "dithering is none, ordered or fs, not '" + mode +
+                        "' (a file name with blanks goes in double quotes)");
         }
     }
     else
