@@ -459,6 +459,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
     std::ofstream(dir / "text.png") << "not a picture";
     // A version-7 MAP file that ends after its version.
     std::ofstream(dir / "short.map", std::ios::binary) << std::string("\x07\0\0\0", 4);
+    std::ofstream(dir / "big.txt") << std::string(std::size_t{17} << 20, ';');
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     writeSmallPicture(dir / "small.png");
     const struct
@@ -466,7 +467,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         const char* what;
         int row, col; // -1: no change to the grid
         char ch;
-        const char* extra;
+        std::string extra;
         std::string error;
     } cases[] = {
         {"missing picture", -1, 0, 0, "texture 1 nothere.png\n",
@@ -484,6 +485,15 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"picture a folder", -1, 0, 0, "texture 1 .\n", ".: cannot open: Is a directory"},
         {"unclosed quote", -1, 0, 0, "texture 1 \"my wall.png\n",
          "plan.txt:" + std::to_string(last + 1) + ": a file name in quotes needs its closing"},
+        // A file far larger than any plan is not read whole, and a long or
+        // unprintable word is quoted short.
+        {"plan too large", -1, 0, 0, "; " + std::string(std::size_t{17} << 20, 'x') + "\n",
+         "plan.txt: larger than 16 MiB"},
+        {"sector plan too large", -1, 0, 0, "sectors big.txt\n", "big.txt: larger than 16 MiB"},
+        {"long word", -1, 0, 0, "texture 1 a.png " + std::string(100000, 'x') + "\n",
+         "not '" + std::string(32, 'x') + "...' ("},
+        {"tab in the grid", 40, 5, '\t', "",
+         "cell (5, 40), column 5: '\\x09' is not in the legend"},
         {"sector map the viewer refuses", -1, 0, 0, "sectors short.map\n",
          "plan.txt:" + std::to_string(last + 1) + ": short.map: the file ends after 4 bytes"},
         {"a good picture, then a bad one", -1, 0, 0, "texture 1 small.png\ntexture 2 text.png\n",
@@ -521,6 +531,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_LT(r.err.size(), 200u);
         EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written for a broken plan";
     }
 }
