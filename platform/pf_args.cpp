@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace
@@ -224,6 +225,14 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         if (!found->arg && value)
         {
             return usage("option takes no argument:", a);
+        }
+        // An empty name would quietly leave the option out.
+        const bool file = found->arg && std::strcmp(found->arg, "FILE") == 0;
+        if (value && !*value && (file || (found->arg && std::strcmp(found->arg, "DIR") == 0)))
+        {
+            const std::string what = std::string(found->name) + " needs a " +
+                                     (file ? "file" : "folder") + " name, not an empty one";
+            return usage(what.c_str(), nullptr);
         }
         switch (found->id)
         {

@@ -65,6 +65,31 @@ bool samedestination(const std::string& a, const std::string& b)
     return !pa.empty() && pa == destination(b);
 }
 
+// True when `dir` is a folder the program can change into; otherwise false
+// with "DIR: reason", the reason the change would fail with.
+bool isfolder(const std::string& dir, std::string& error)
+{
+    struct stat st;
+    int fault = 0;
+    if (::stat(dir.c_str(), &st) != 0)
+    {
+        fault = errno;
+    }
+    else if (!S_ISDIR(st.st_mode))
+    {
+        fault = ENOTDIR;
+    }
+    else if (::access(dir.c_str(), X_OK) != 0)
+    {
+        fault = errno;
+    }
+    if (fault != 0)
+    {
+        error = dir + ": " + std::strerror(fault);
+    }
+    return fault == 0;
+}
+
 bool havedisplay()
 {
     const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
@@ -99,6 +124,12 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     if (!opt.record.empty() && !opt.gif.empty() && samedestination(opt.record, opt.gif))
     {
         error = opt.record + ": is also the GIF being written; record to another file";
+        return false;
+    }
+    // The data folder is checked before any file is made, so that a run
+    // refused for it leaves every file as it was.
+    if (!opt.data.empty() && !isfolder(opt.data, error))
+    {
         return false;
     }
     if (timedemo && !headless && opt.terminal)
@@ -169,6 +200,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     // program was started, as those of the GIF and the frames folder are.
     if (!opt.record.empty() && !pf_session_Record(opt.record, error))
     {
+        pf_gif_Discard();
         pf_Close();
         return false;
     }
@@ -184,6 +216,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     if (!opt.data.empty() && ::chdir(opt.data.c_str()) != 0)
     {
         error = opt.data + ": " + std::strerror(errno);
+        pf_gif_Discard();
         pf_Close();
         return false;
     }

@@ -150,6 +150,14 @@ bool putframe(const std::uint8_t* pixels, const std::uint8_t* dac6)
     written++;
     return true;
 }
+// After the file is closed.
+void release()
+{
+    gif = nullptr;
+    GifFreeMapObject(globalmap);
+    GifFreeMapObject(framemap);
+    globalmap = framemap = nullptr;
+}
 } // namespace
 
 bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
@@ -227,8 +235,17 @@ void pf_gif_Close()
     {
         fail(code);
     }
-    gif = nullptr;
-    GifFreeMapObject(globalmap);
-    GifFreeMapObject(framemap);
-    globalmap = framemap = nullptr;
+    release();
+}
+
+void pf_gif_Discard()
+{
+    if (!gif)
+    {
+        return;
+    }
+    int code = 0;
+    EGifCloseFile(gif, &code);
+    release();
+    ::unlink(gifpath.c_str());
 }

@@ -23,6 +23,8 @@ void pf_gif_Frame(const std::uint8_t* pixels, const std::uint8_t* dac6);
 // A fault in writing is told on standard error once, when it happens, and
 // the run goes on without the GIF.
 void pf_gif_Close();
+// Closes the file and removes it, for a run refused before its first picture.
+void pf_gif_Discard();
 
 // True once the GIF could not be written whole, until the next pf_gif_Open.
 bool pf_gif_Failed();

@@ -118,6 +118,20 @@ ROWS
             fail "--gif $1 --record $2: status $status, '$out'"
         [ -e "$R/one.x" ] || [ -e "$R/target.x" ] && fail "--gif $1 --record $2 made a file"
     done
+    # A run refused before it starts leaves the files it names as they were:
+    # a missing data folder is found before any is made, and a GIF made
+    # before a recording that cannot be is taken away again.
+    echo old > "$R/old.gif"
+    echo old > "$R/old.txt"
+    out=$(cd "$R" && "$TC" --data "$WORK/no/world" --keys x --gif old.gif --record old.txt 2>&1)
+    status=$?
+    [ $status -eq 1 ] && [ "$out" = "tilecast: $WORK/no/world: No such file or directory" ] ||
+        fail "a missing data folder: status $status, '$out'"
+    [ "$(cat "$R/old.gif" "$R/old.txt")" = "old
+old" ] || fail "a run refused for its data folder changed the GIF or the recording"
+    out=$(cd "$R" && "$TC" --data "$DATA" --keys x --gif new.gif --record no/such/k.txt 2>&1)
+    status=$?
+    [ $status -eq 1 ] && [ ! -e "$R/new.gif" ] || fail "a recording that cannot be made left a GIF ($status, '$out')"
     # A file that cannot be written as the run goes is one line; the run goes
     # on and ends with status 1.
     mkdir -p "$R/taken/frame-00001.png"

@@ -186,7 +186,15 @@ TEST(SessionArgs, OptionsAndTheirFaults)
                                                        {"--gif-delay", "x"},
                                                        {"--timedemo", "d", "--keys", "x"},
                                                        {"--terminal", "--gif", "a.gif"},
-                                                       {"--record"}};
+                                                       {"--record"},
+                                                       // an empty name, which would leave it out
+                                                       {"--record", ""},
+                                                       {"--record="},
+                                                       {"--gif", ""},
+                                                       {"--timedemo", ""},
+                                                       {"--keys-file", ""},
+                                                       {"--frames="},
+                                                       {"--data", ""}};
     for (const auto& b : bad)
     {
         pf_Options o2;
