@@ -367,6 +367,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"--to-png tex.pcx tex.pcx", "tex.pcx: is the input file"},
         {png + " .", ".: is a folder"},
         {"--to-png tex.pcx ..", "..: is a folder"},
+        {png + " fifo", "fifo: not a regular file"},
+        {"--to-png tex.pcx fifo", "fifo: not a regular file"},
     };
     for (const auto& c : cases)
     {
@@ -384,6 +386,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     }
     EXPECT_EQ(readFile(dir / png), picture);
     EXPECT_EQ(readFile(dir / "tex.pcx"), texture);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo")) << "a FIFO is never replaced by a file";
     // A folder that cannot be written: nothing there, and the status says so.
     EXPECT_EQ(pcx("--to-png '" TC_DATA_DIR "/wall10.pcx' /nonexistent/out.png").status, 1);
     expectNoTemporaries();
