@@ -463,6 +463,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
     // A version-7 MAP file that ends after its version.
     std::ofstream(dir / "short.map", std::ios::binary) << std::string("\x07\0\0\0", 4);
     std::ofstream(dir / "big.txt") << std::string(std::size_t{17} << 20, ';');
+    std::ofstream(dir / "bogus.txt") << "# a sector plan with a stray line\nbogus\n";
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     writeSmallPicture(dir / "small.png");
     const struct
@@ -483,6 +484,8 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
          "not 'wall.png' (a file name with blanks goes in double quotes)"},
         {"missing sector plan", -1, 0, 0, "sectors none.txt\n", "none.txt"},
         {"broken sector plan", -1, 0, 0, "sectors text.png\n", "text.png"},
+        {"sector plan's own line", -1, 0, 0, "sectors bogus.txt\n",
+         "plan.txt:" + std::to_string(last + 1) + ": bogus.txt:2: "},
         {"picture a FIFO", -1, 0, 0, "texture 1 fifo\n", "fifo: not a regular file"},
         {"sector plan a FIFO", -1, 0, 0, "sectors fifo\n", "fifo: not a regular file"},
         {"picture a folder", -1, 0, 0, "texture 1 .\n", ".: cannot open: Is a directory"},

@@ -813,7 +813,10 @@ int main(int argc, char** argv)
         }
         else if (!mkquarvel_Compile(plan.sectors, map, summary, error))
         {
-            return failed(at(planFile, plan.sectorsLine) + plan.sectors + ": " + error);
+            // Most of the compiler's errors name their file and line already.
+            bool named = error.rfind(plan.sectors + ":", 0) == 0;
+            return failed(at(planFile, plan.sectorsLine) + (named ? "" : plan.sectors + ": ") +
+                          error);
         }
         files.push_back({"QUARVEL.MAP", map});
     }
