@@ -52,7 +52,7 @@ run: configure
 
 install: configure
 	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
 	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P tools/uninstall.cmake

@@ -22,11 +22,15 @@ fail()
     failures=$((failures + 1))
 }
 
-# Its own component, so that the manifest it writes
-# (install_manifest_tilecast.txt) is not the one of a real install.
-PREFIX=$WORK/prefix
+# The install command make install runs (make -n only prints it), into a
+# prefix with a blank in its name, as a user's folder may have. Its own
+# component, so that the manifest it writes (install_manifest_tilecast.txt)
+# is not the one of a real install.
+PREFIX="$WORK/my prefix"
 MANIFEST=$BUILD/install_manifest_tilecast.txt
-if ! cmake --install "$BUILD" --prefix "$PREFIX" --component tilecast > "$WORK/install.txt" 2>&1; then
+install=$(make -s -n -C "$SRC" install BUILD="$BUILD" PREFIX="$PREFIX" | grep '^cmake --install ')
+[ -n "$install" ] || fail "make -n install shows no cmake --install"
+if ! bash -c "$install --component tilecast" > "$WORK/install.txt" 2>&1; then
     cat "$WORK/install.txt"
     echo "FAIL: cmake --install"
     exit 1

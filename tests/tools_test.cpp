@@ -367,6 +367,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"--to-png tex.pcx tex.pcx", "tex.pcx: is the input file"},
         {png + " .", ".: is a folder"},
         {"--to-png tex.pcx ..", "..: is a folder"},
+        {png + " fifo", "fifo: not a regular file"},
+        {"--to-png tex.pcx fifo", "fifo: not a regular file"},
     };
     for (const auto& c : cases)
     {
@@ -384,6 +386,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     }
     EXPECT_EQ(readFile(dir / png), picture);
     EXPECT_EQ(readFile(dir / "tex.pcx"), texture);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo")) << "a FIFO is never replaced by a file";
     // A folder that cannot be written: nothing there, and the status says so.
     EXPECT_EQ(pcx("--to-png '" TC_DATA_DIR "/wall10.pcx' /nonexistent/out.png").status, 1);
     expectNoTemporaries();
@@ -459,6 +462,8 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
     std::ofstream(dir / "text.png") << "not a picture";
     // A version-7 MAP file that ends after its version.
     std::ofstream(dir / "short.map", std::ios::binary) << std::string("\x07\0\0\0", 4);
+    std::ofstream(dir / "big.txt") << std::string(std::size_t{17} << 20, ';');
+    std::ofstream(dir / "bogus.txt") << "# a sector plan with a stray line\nbogus\n";
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     writeSmallPicture(dir / "small.png");
     const struct
@@ -466,7 +471,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         const char* what;
         int row, col; // -1: no change to the grid
         char ch;
-        const char* extra;
+        std::string extra;
         std::string error;
     } cases[] = {
         {"missing picture", -1, 0, 0, "texture 1 nothere.png\n",
@@ -475,13 +480,26 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"slot out of range", -1, 0, 0, "texture 11 text.png\n", "slot 0..10"},
         {"slot twice", -1, 0, 0, "texture 1 a.png\ntexture 1 b.png\n", "already has a picture"},
         {"bad dithering", -1, 0, 0, "texture 1 a.png sharp\n", "none, ordered or fs"},
+        {"blanks without quotes", -1, 0, 0, "texture 1 my wall.png\n",
+         "not 'wall.png' (a file name with blanks goes in double quotes)"},
         {"missing sector plan", -1, 0, 0, "sectors none.txt\n", "none.txt"},
         {"broken sector plan", -1, 0, 0, "sectors text.png\n", "text.png"},
+        {"sector plan's own line", -1, 0, 0, "sectors bogus.txt\n",
+         "plan.txt:" + std::to_string(last + 1) + ": bogus.txt:2: "},
         {"picture a FIFO", -1, 0, 0, "texture 1 fifo\n", "fifo: not a regular file"},
         {"sector plan a FIFO", -1, 0, 0, "sectors fifo\n", "fifo: not a regular file"},
         {"picture a folder", -1, 0, 0, "texture 1 .\n", ".: cannot open: Is a directory"},
         {"unclosed quote", -1, 0, 0, "texture 1 \"my wall.png\n",
          "plan.txt:" + std::to_string(last + 1) + ": a file name in quotes needs its closing"},
+        // A file far larger than any plan is not read whole, and a long or
+        // unprintable word is quoted short.
+        {"plan too large", -1, 0, 0, "; " + std::string(std::size_t{17} << 20, 'x') + "\n",
+         "plan.txt: larger than 16 MiB"},
+        {"sector plan too large", -1, 0, 0, "sectors big.txt\n", "big.txt: larger than 16 MiB"},
+        {"long word", -1, 0, 0, "texture 1 a.png " + std::string(100000, 'x') + "\n",
+         "not '" + std::string(32, 'x') + "...' ("},
+        {"tab in the grid", 40, 5, '\t', "",
+         "cell (5, 40), column 5: '\\x09' is not in the legend"},
         {"sector map the viewer refuses", -1, 0, 0, "sectors short.map\n",
          "plan.txt:" + std::to_string(last + 1) + ": short.map: the file ends after 4 bytes"},
         {"a good picture, then a bad one", -1, 0, 0, "texture 1 small.png\ntexture 2 text.png\n",
@@ -519,6 +537,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_LT(r.err.size(), 200u);
         EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written for a broken plan";
     }
 }

@@ -109,8 +109,10 @@ bool checkTexture(const std::string& path, std::string& error)
     return ok;
 }
 
-// OUT is a new file or one to replace, never a folder, and never the input
-// itself: replacing that would lose the picture the user converts.
+// OUT is a new file or a regular file to replace, never a folder, and never
+// the input itself: replacing that would lose the picture the user converts.
+// Nor a device or a FIFO: renaming over /dev/null would put a file in its
+// place.
 bool checkOutput(const std::string& in, const std::string& out, std::string& error)
 {
     struct stat o, i;
@@ -121,6 +123,11 @@ bool checkOutput(const std::string& in, const std::string& out, std::string& err
     if (S_ISDIR(o.st_mode))
     {
         error = out + ": is a folder; name the file to write";
+        return false;
+    }
+    if (!S_ISREG(o.st_mode))
+    {
+        error = out + ": not a regular file; name the file to write";
         return false;
     }
     if (::stat(in.c_str(), &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino)

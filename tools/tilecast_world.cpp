@@ -106,6 +106,30 @@ std::string at(const std::string& file, int line)
     return file + ":" + std::to_string(line) + ": ";
 }
 
+// A word of the plan as an error message quotes it: bytes that do not print
+// as themselves in hex, and a long word cut short, so that the message stays
+// one readable line whatever the file holds.
+std::string shown(const std::string& word)
+{
+    constexpr std::size_t MAX_SHOWN = 32;
+    std::string s;
+    for (std::size_t i = 0; i < word.size() && i < MAX_SHOWN; i++)
+    {
+        auto c = static_cast<unsigned char>(word[i]);
+        if (c > ' ' && c <= '~')
+        {
+            s += static_cast<char>(c);
+        }
+        else
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            s += hex;
+        }
+    }
+    return word.size() > MAX_SHOWN ? s + "..." : s;
+}
+
 // Legend lines:  solid C SLOT | see C SLOT | room C FLOOR CEILING
 bool parseLegend(const std::string& file, int lineNo, std::istringstream& in,
                  const std::string& word, Plan& plan)
@@ -144,7 +168,7 @@ bool parseLegend(const std::string& file, int lineNo, std::istringstream& in,
     std::string rest;
     if (in >> rest && rest[0] != ';')
     {
-        return fail(at(file, lineNo) + "unexpected '" + rest + "'");
+        return fail(at(file, lineNo) + "unexpected '" + shown(rest) + "'");
     }
     plan.legend[ch[0]] = e;
     return true;
@@ -191,7 +215,7 @@ bool nothingMore(const std::string& file, int lineNo, std::istringstream& in)
     std::string rest;
     if (in >> rest && rest[0] != ';')
     {
-        return fail(at(file, lineNo) + "unexpected '" + rest + "'");
+        return fail(at(file, lineNo) + "unexpected '" + shown(rest) + "'");
     }
     return true;
 }
@@ -233,7 +257,9 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
         }
         else if (mode != "none")
         {
-            return fail(at(file, lineNo) + "dithering is none, ordered or fs, not '" + mode + "'");
+            // Most often the rest of a file name with blanks in it.
+            return fail(at(file, lineNo) + "dithering is none, ordered or fs, not '" + shown(mode) +
+                        "' (a file name with blanks goes in double quotes)");
         }
     }
     else
@@ -250,9 +276,12 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
 }
 
 // The whole of a file the plan needs. Only a regular file is read: a FIFO
-// would hold the command up for ever.
+// would hold the command up for ever. A plan is a few kilobytes and a MAP
+// file under 80; a file far larger is none of them (a film named by mistake)
+// and is not read whole.
 bool slurp(const std::string& path, std::string& bytes, std::string& error)
 {
+    constexpr std::size_t MAX_BYTES = std::size_t{16} << 20;
     std::FILE* f = pf_OpenFile(path.c_str(), "rb");
     if (!f)
     {
@@ -264,6 +293,12 @@ bool slurp(const std::string& path, std::string& bytes, std::string& error)
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
     {
         bytes.append(buf, n);
+        if (bytes.size() > MAX_BYTES)
+        {
+            std::fclose(f);
+            error = path + ": larger than 16 MiB, more than any plan or MAP file";
+            return false;
+        }
     }
     bool ok = !std::ferror(f);
     std::fclose(f);
@@ -317,7 +352,7 @@ bool readPlan(const std::string& file, Plan& plan)
                 {
                     return fail(at(file, lineNo) + "cell (" + std::to_string(c) + ", " +
                                 std::to_string(N - 1 - gridLines) + "), column " +
-                                std::to_string(c) + ": '" + std::string(1, cells[c]) +
+                                std::to_string(c) + ": '" + shown(std::string(1, cells[c])) +
                                 "' is not in the legend");
                 }
             }
@@ -379,7 +414,7 @@ bool readPlan(const std::string& file, Plan& plan)
         }
         else
         {
-            return fail(at(file, lineNo) + "unknown word '" + word +
+            return fail(at(file, lineNo) + "unknown word '" + shown(word) +
                         "' (expected solid, see, room, texture, sectors or plan)");
         }
     }
@@ -778,7 +813,10 @@ int main(int argc, char** argv)
         }
         else if (!mkquarvel_Compile(plan.sectors, map, summary, error))
         {
-            return failed(at(planFile, plan.sectorsLine) + plan.sectors + ": " + error);
+            // Most of the compiler's errors name their file and line already.
+            bool named = error.rfind(plan.sectors + ":", 0) == 0;
+            return failed(at(planFile, plan.sectorsLine) + (named ? "" : plan.sectors + ": ") +
+                          error);
         }
         files.push_back({"QUARVEL.MAP", map});
     }
