@@ -2,7 +2,9 @@
 # Key-sequence stress test: long random key sequences through the whole
 # program on the headless backend, every key code 0..255 and the extended
 # keys, through all four tasks (first person, map view and the sprite task by
-# keys from --task 1; the sector viewer by --task 4), each ending with ESC.
+# keys from --task 1; the sector viewer by --task 4), each ending with ESC;
+# and from the map view (--task 2) with its rays drawn and the session kept
+# as a recording and an animated GIF.
 # Every run must end (timeout), exit 0 with the closing message, and leave
 # standard error empty: run from the sanitizer build (make sanitize), any
 # ASan or UBSan report lands there and fails the run.
@@ -31,10 +33,10 @@ if [ ! -f "$data/wall_u.map" ]; then
     echo "stress: skipped, the default data set is not in $data"
     exit 77
 fi
-tasks="1 4"
+tasks="1 2r 4"
 if [ ! -f "$data/QUARVEL.MAP" ]; then
     echo "stress: no QUARVEL.MAP in $data: the sector viewer is left out"
-    tasks="1"
+    tasks="1 2r"
 fi
 if nm "$bin" 2>/dev/null | grep -q __asan_init; then
     echo "stress: $bin is a sanitizer build"
@@ -97,10 +99,16 @@ sectorkey() {
 run() {
     local task=$1 seed=$2
     local name="task$task-seed$seed"
+    local extra=() n=$nkeys
+    if [ "$task" = 2r ]; then
+        # Rays and a GIF of every picture cost more: half as many keys.
+        task=2
+        extra=(--rays --record "$out/$name.rec" --gif "$out/$name.gif")
+        n=$((nkeys / 2))
+    fi
     local keys="$out/$name.keys"
     RANDOM=$seed
     {
-        local n=$nkeys
         [ "$task" -eq 4 ] && n=$((nkeys / 2))
         for ((i = 0; i < n; i++)); do
             if [ "$task" -eq 4 ]; then sectorkey; else gridkey; fi
@@ -108,7 +116,8 @@ run() {
         done
         echo '{esc}'
     } >"$keys"
-    local cmd=(timeout "$limit" "$bin" --headless --keys-file "$keys" --data "$data" --task "$task")
+    local cmd=(timeout "$limit" "$bin" --headless --keys-file "$keys" --data "$data" --task "$task"
+        "${extra[@]}")
     "${cmd[@]}" >"$out/$name.out" 2>"$out/$name.err"
     local rc=$?
     local problem=""
@@ -129,7 +138,7 @@ run() {
         echo "    repeat: ${cmd[*]:2}"
         return 1
     fi
-    rm -f "$out/$name.out" "$out/$name.err"
+    rm -f "$out/$name.out" "$out/$name.err" "$out/$name.rec" "$out/$name.gif"
     echo "stress: ok $name ($(wc -c <"$keys") bytes of keys)"
 }
 
