@@ -542,6 +542,66 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
     }
 }
 
+// A world that cannot be written whole is not written at all: with a folder
+// or a FIFO where one of its files goes, the files already there stay as
+// they were, none half old and half new.
+TEST_F(Tools, WorldThatCannotBeWrittenWholeLeavesTheOldOne)
+{
+    writePlan(dir, "");
+    writeSmallPicture(dir / "small.png");
+    const struct
+    {
+        const char* what;
+        bool fifo; // else a folder
+        std::string error;
+    } cases[] = {
+        {"a folder", false, "out/wall15.pcx: is a folder, not a file"},
+        {"a FIFO", true, "out/wall15.pcx: not a regular file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "out");
+        ASSERT_EQ(run("'" + worldTool + "' plan.txt out").status, 0);
+        fs::remove(dir / "out" / "wall15.pcx");
+        if (c.fifo)
+        {
+            ASSERT_EQ(::mkfifo((dir / "out" / "wall15.pcx").c_str(), 0600), 0);
+        }
+        else
+        {
+            fs::create_directory(dir / "out" / "wall15.pcx");
+        }
+        std::map<std::string, std::vector<std::uint8_t>> before;
+        for (const auto& e : fs::directory_iterator(dir / "out"))
+        {
+            if (e.is_regular_file())
+            {
+                before[e.path().filename().string()] = readFile(e.path());
+            }
+        }
+        // Another picture for slot 1 and another wall texture for the border.
+        std::string plan = readText(dir / "plan.txt");
+        plan.replace(plan.find("solid S 2"), 9, "solid S 4");
+        std::ofstream(dir / "other.txt") << plan << "texture 1 small.png\n";
+        Outcome r = run("timeout 60 '" + worldTool + "' other.txt out");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        std::size_t files = 0;
+        for (const auto& e : fs::directory_iterator(dir / "out"))
+        {
+            std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+            if (e.is_regular_file())
+            {
+                EXPECT_EQ(readFile(e.path()), before[name]) << name;
+                files++;
+            }
+        }
+        EXPECT_EQ(files, before.size());
+    }
+}
+
 // A plan saved by another editor: line ends CR LF, a byte order mark, tabs
 // between the words. Each compiles to the very files the plain plan gives.
 TEST_F(Tools, PlanFromAnotherEditorCompilesAlike)

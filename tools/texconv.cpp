@@ -427,6 +427,17 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
     return true;
 }
 
+bool CheckTarget(const std::string& path, std::string& error)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    {
+        return true;
+    }
+    error = path + (S_ISDIR(st.st_mode) ? ": is a folder, not a file" : ": not a regular file");
+    return false;
+}
+
 bool WriteTemp(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& temp,
                std::string& error)
 {

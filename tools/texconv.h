@@ -45,6 +45,12 @@ struct Options
 bool ImageToTexture(const std::string& path, const Palette& pal, const Options& opt,
                     mkdata::Texture& out, std::string& note, std::string& error);
 
+// Whether a file may be written at `path`: nothing is there, or a regular
+// file for the rename of a temporary file to replace. A folder, a device or
+// a FIFO in its place is refused (renaming over /dev/null would put a file
+// there), so that a rename of several files does not fail half-way.
+bool CheckTarget(const std::string& path, std::string& error);
+
 // Writes `bytes` to `path` through a temporary file in the same folder that
 // is renamed over `path` only once it is complete, so an existing file is
 // replaced whole or not at all.

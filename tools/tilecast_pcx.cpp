@@ -109,28 +109,17 @@ bool checkTexture(const std::string& path, std::string& error)
     return ok;
 }
 
-// OUT is a new file or a regular file to replace, never a folder, and never
-// the input itself: replacing that would lose the picture the user converts.
-// Nor a device or a FIFO: renaming over /dev/null would put a file in its
-// place.
+// OUT is free or a regular file to replace, and never the input itself:
+// replacing that would lose the picture the user converts.
 bool checkOutput(const std::string& in, const std::string& out, std::string& error)
 {
     struct stat o, i;
-    if (::stat(out.c_str(), &o) != 0)
+    if (!texconv::CheckTarget(out, error))
     {
-        return true;
-    }
-    if (S_ISDIR(o.st_mode))
-    {
-        error = out + ": is a folder; name the file to write";
         return false;
     }
-    if (!S_ISREG(o.st_mode))
-    {
-        error = out + ": not a regular file; name the file to write";
-        return false;
-    }
-    if (::stat(in.c_str(), &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino)
+    if (::stat(out.c_str(), &o) == 0 && ::stat(in.c_str(), &i) == 0 && i.st_dev == o.st_dev &&
+        i.st_ino == o.st_ino)
     {
         error = out + ": is the input file; write to another name";
         return false;

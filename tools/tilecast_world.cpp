@@ -827,6 +827,15 @@ int main(int argc, char** argv)
     {
         return failed(outDir + ": " + ec.message());
     }
+    // Every file is checked before any is written, so that a rename cannot
+    // fail half-way through and leave the folder half old and half new.
+    for (const auto& f : files)
+    {
+        if (!texconv::CheckTarget(outDir + "/" + f.first, error))
+        {
+            return failed(error);
+        }
+    }
     std::vector<std::string> temps;
     for (const auto& f : files)
     {
