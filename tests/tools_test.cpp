@@ -51,6 +51,7 @@ struct Outcome
 {
     int status;
     std::string err;
+    std::string out;
 };
 
 class Tools : public ::testing::Test
@@ -70,13 +71,14 @@ class Tools : public ::testing::Test
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    // Runs `cmd` in the test's folder; standard error is kept.
+    // Runs `cmd` in the test's folder; standard error and output are kept.
     Outcome run(const std::string& cmd)
     {
-        std::string full = "cd '" + dir.string() + "' && " + cmd + " >/dev/null 2>'" +
-                           (dir / "err.txt").string() + "'";
+        std::string full = "cd '" + dir.string() + "' && " + cmd + " >'" +
+                           (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
         int raw = std::system(full.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir / "err.txt")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir / "err.txt"),
+                readText(dir / "out.txt")};
     }
     // A command that waits on a file it should refuse fails by the timeout.
     Outcome pcx(const std::string& args)
@@ -438,6 +440,11 @@ TEST_F(Tools, WorldTakesThePlansPicturesAndSectors)
     EXPECT_EQ(readFile(dir / "out" / "QUARVEL.MAP"),
               readFile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP"));
     EXPECT_EQ(readFile(dir / "out" / "pal.pcx"), readFile(fs::path(TC_DATA_DIR) / "pal.pcx"));
+    // The command the last line suggests works as pasted, blanks and all.
+    Outcome blank = run("'" + worldTool + "' plan.txt \"it's mine\"");
+    ASSERT_EQ(blank.status, 0) << blank.err;
+    EXPECT_NE(blank.out.find("walk it with: tilecast --data 'it'\\''s mine'\n"), std::string::npos)
+        << blank.out;
 }
 
 TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)

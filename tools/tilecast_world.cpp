@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -639,6 +641,28 @@ std::string examplePlan()
     return t;
 }
 
+// `word` as a shell takes it whole, so that the command the last line
+// suggests can be pasted as it stands: quoted when it holds anything but
+// letters, digits and . _ / - +.
+std::string shellWord(const std::string& word)
+{
+    bool plain = !word.empty();
+    for (char c : word)
+    {
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/-+", c));
+    }
+    if (plain)
+    {
+        return word;
+    }
+    std::string q = "'";
+    for (char c : word)
+    {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
 int usage(const std::string& what)
 {
     std::fprintf(stderr, "tilecast-world: %s\nTry 'tilecast-world --help' for more information.\n",
@@ -887,6 +911,6 @@ int main(int argc, char** argv)
     }
     std::printf("tilecast-world: wrote %zu files into %s%s%s; walk it with: tilecast --data %s\n",
                 files.size(), outDir.c_str(), summary.empty() ? "" : " (QUARVEL.MAP: ",
-                summary.empty() ? "" : (summary + ")").c_str(), outDir.c_str());
+                summary.empty() ? "" : (summary + ")").c_str(), shellWord(outDir).c_str());
     return 0;
 }
