@@ -53,11 +53,19 @@ fail()
 # STATUS, WID) are the window tests' shared helpers.
 . "$SRC/tests/tc_xserver.sh"
 if ! tc_xserver; then
-    echo "FAIL: cannot start Xvfb on any display :70 to :199"
+    echo "FAIL: cannot start Xvfb"
     exit 1
 fi
 start() { tc_start "$@"; }
-finish() { tc_finish; }
+# finish: waits for the program; when it failed, what it said is shown.
+finish()
+{
+    tc_finish
+    if [ "$STATUS" -ne 0 ] && [ -s "$P/err" ]; then
+        echo "--- $P/err (status $STATUS)"
+        tail -n 20 "$P/err"
+    fi
+}
 
 # findwindow: waits (up to 30 s) for the program's window and focuses it;
 # when the window never comes, what the program and the X server said is shown.
