@@ -1,7 +1,8 @@
 // Opening regular files for reading without ever blocking: the path is looked
 // at first, then opened non-blocking and looked at again through the open
 // descriptor (the name may have been replaced in between), and only then does
-// the stream go back to blocking reads.
+// the stream go back to blocking reads. Files to write are opened
+// non-blocking too, so that a FIFO without a reader is refused at once.
 
 #include "platform/pf_file.h"
 
@@ -71,6 +72,35 @@ std::FILE* pf_OpenFile(const char* path, const char* mode)
         return failerrno(err);
     }
     return f;
+}
+
+int pf_CreateFile(const char* path)
+{
+    // Made with the same permissions as any file the program writes.
+    const int fd =
+        ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        const int err = errno;
+        struct stat st;
+        if (err == ENXIO && ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
+        {
+            fail("a FIFO that nothing reads from");
+        }
+        else
+        {
+            fail(std::strerror(err));
+        }
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        fail(std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 const char* pf_OpenFailure()

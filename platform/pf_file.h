@@ -10,5 +10,11 @@
 // reason in pf_OpenFailure(): "cannot open: <system error>" (a folder gives
 // "cannot open: Is a directory") or "not a regular file".
 std::FILE* pf_OpenFile(const char* path, const char* mode);
-// Why the last pf_OpenFile failed.
+// Why the last pf_OpenFile or pf_CreateFile failed.
 const char* pf_OpenFailure();
+
+// Makes `path` anew (or empties it) for writing and returns its descriptor,
+// or -1 with the reason in pf_OpenFailure(): the system's error, or "a FIFO
+// that nothing reads from", which fails at once instead of waiting for a
+// reader. Writes to the descriptor block as usual.
+int pf_CreateFile(const char* path);

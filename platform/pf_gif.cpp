@@ -5,12 +5,12 @@
 
 #include "platform/pf_gif.h"
 
+#include "platform/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -163,11 +163,10 @@ void release()
 bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
 {
     pf_gif_Close();
-    // Made with the same permissions as any file the program writes.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = pf_CreateFile(path.c_str());
     if (fd < 0)
     {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + pf_OpenFailure();
         return false;
     }
     int code = 0;

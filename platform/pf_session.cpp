@@ -2,6 +2,7 @@
 
 #include "platform/pf_session.h"
 
+#include "platform/pf_file.h"
 #include "platform/pf_keyscript.h"
 #include "platform/pf_pc.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -81,10 +83,19 @@ void tap(int code)
 
 bool pf_session_Record(const std::string& path, std::string& error)
 {
-    record = std::fopen(path.c_str(), "w");
+    const int fd = pf_CreateFile(path.c_str());
+    record = fd < 0 ? nullptr : ::fdopen(fd, "w");
     if (!record)
     {
-        error = path + ": " + std::strerror(errno);
+        if (fd >= 0)
+        {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+        }
+        else
+        {
+            error = path + ": " + pf_OpenFailure();
+        }
         return false;
     }
     recordpath = path;

@@ -132,6 +132,27 @@ old" ] || fail "a run refused for its data folder changed the GIF or the recordi
     out=$(cd "$R" && "$TC" --data "$DATA" --keys x --gif new.gif --record no/such/k.txt 2>&1)
     status=$?
     [ $status -eq 1 ] && [ ! -e "$R/new.gif" ] || fail "a recording that cannot be made left a GIF ($status, '$out')"
+    # A FIFO that nothing reads from is refused at once, not waited on; one
+    # with a reader gets the recording or the GIF.
+    mkfifo "$R/pipe"
+    for option in --record --gif; do
+        out=$(cd "$R" && timeout 20 "$TC" --data "$DATA" --keys x $option pipe 2>&1)
+        status=$?
+        [ $status -eq 1 ] && [ "$out" = "tilecast: pipe: a FIFO that nothing reads from" ] ||
+            fail "$option into a FIFO without a reader: status $status, '$out'"
+        cat "$R/pipe" > "$R/piped" &
+        reader=$!
+        # Until the reader has the FIFO open, the run is refused as above.
+        written=0
+        for _ in $(seq 100); do
+            (cd "$R" && timeout 20 "$TC" --data "$DATA" --keys x $option pipe > /dev/null 2>&1) &&
+                written=1 && break
+            sleep 0.1
+        done
+        [ $written -eq 1 ] || kill $reader 2> /dev/null
+        wait $reader
+        [ $written -eq 1 ] && [ -s "$R/piped" ] || fail "$option into a FIFO with a reader failed"
+    done
     # A file that cannot be written as the run goes is one line; the run goes
     # on and ends with status 1.
     mkdir -p "$R/taken/frame-00001.png"
