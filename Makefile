@@ -24,11 +24,12 @@ SAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_st
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 PREFIX ?= /usr/local
-# What running the program needs: the program and the default world (which
-# builds tilecast-world, the command that makes it); installing adds the
-# converter and the manual pages. Neither builds the tests or benchmarks.
-RUN_TARGETS = tilecast tilecast_data
-INSTALL_TARGETS = $(RUN_TARGETS) tilecast-pcx tilecast-world tilecast_man
+# What running the program needs: the program, the default world, and the
+# two commands a world of one's own is made with (tilecast-world makes the
+# default world anyway; the converter takes a second more); installing adds
+# the manual pages. Neither builds the tests or benchmarks.
+RUN_TARGETS = tilecast tilecast_data tilecast-world tilecast-pcx
+INSTALL_TARGETS = $(RUN_TARGETS) tilecast_man
 
 .PHONY: all run test build configure install uninstall deps deps-test format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
 

@@ -62,10 +62,13 @@ void checkworld(const pf_Options& opt)
             }
         }
     }
+    // The advice fits how the folder was chosen: --data named it, or it is
+    // where the program was started and no default world was found.
     char cwd[4096];
-    std::fprintf(stderr,
-                 "tilecast: no world files in %s; run it in the data folder or give --data DIR\n",
-                 ::getcwd(cwd, sizeof cwd) ? cwd : ".");
+    std::fprintf(stderr, "tilecast: no world files in %s%s\n",
+                 ::getcwd(cwd, sizeof cwd) ? cwd : ".",
+                 opt.data.empty() ? "; run it in the data folder or give --data DIR"
+                                  : ", the folder --data names");
 }
 } // namespace
 

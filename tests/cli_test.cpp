@@ -171,6 +171,7 @@ TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
     Outcome named = tilecast("--headless --keys '{esc}' --data .", empty);
     EXPECT_EQ(named.out, "r_SliceInit().\nm_Interface()... Ok!\n");
     EXPECT_NE(named.err.find("no world files in"), std::string::npos) << named.err;
+    EXPECT_EQ(named.err.find("give --data"), std::string::npos) << "--data was given";
     // One of the world's files is enough for the folder to be read as it is.
     fs::copy_file(fs::path(TC_DATA_DIR) / "pal.pcx", empty / "pal.pcx");
     Outcome partial = tilecast("--headless --keys '{esc}'", empty);

@@ -40,6 +40,20 @@ fi
 echo "--- the README's commands:"
 cat "$WORK/walk.sh"
 
+# make run, the README's first command, builds every program the walk and
+# the README's part on tilecast-pcx put on PATH (make -n only prints what
+# make would run).
+built=$(make -s -n -C "$SRC" run BUILD="$BUILD" | grep -- ' --target ')
+for prog in tilecast tilecast-world tilecast-pcx; do
+    case " $built " in
+    *" $prog "*) ;;
+    *)
+        echo "FAIL: make run does not build $prog: $built"
+        exit 1
+        ;;
+    esac
+done
+
 # An empty folder, no display, this build's programs first on PATH and
 # ImageMagick's convert (the real one, in /usr/bin) next.
 mkdir "$WORK/home"
