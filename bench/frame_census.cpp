@@ -99,7 +99,7 @@ Frame drawone()
 
 int crafted(const std::string& shape)
 {
-    Worst walls, columns, pixels, slow;
+    Worst walls, columns, pixels, used, slow;
     for (int n = 1; n <= 32767; n++)
     {
         const tc_SectorMap m = shape == "loop2"   ? tc_OverlongLoop(2, n)
@@ -115,10 +115,11 @@ int crafted(const std::string& shape)
         note(walls, f.c.walls, n, 0, 0);
         note(columns, f.c.columns, n, 0, 0);
         note(pixels, f.c.pixels, n, 0, 0);
+        note(used, f.c.walls + f.c.columns, n, 0, 0);
         note(slow, f.ns, n, 0, 0);
     }
-    std::fprintf(stderr, "%s: every wall count 1..32767 (budget %d walls, %d columns)\n",
-                 shape.c_str(), Q_FRAMEWALLS, Q_FRAMECOLUMNS);
+    std::fprintf(stderr, "%s: every wall count 1..32767 (budget %d walls and columns)\n",
+                 shape.c_str(), Q_FRAMEWORK);
     const struct
     {
         const char* what;
@@ -126,12 +127,13 @@ int crafted(const std::string& shape)
     } rows[] = {{"walls walked", walls},
                 {"columns drawn", columns},
                 {"pixels drawn", pixels},
+                {"budget used", used},
                 {"slowest (ns)", slow}};
     for (const auto& r : rows)
     {
         std::fprintf(stderr, "  %-16s %10ld  at %d walls\n", r.what, r.w.value, r.w.x);
     }
-    return walls.value <= Q_FRAMEWALLS && columns.value <= Q_FRAMECOLUMNS ? 0 : 1;
+    return used.value <= Q_FRAMEWORK ? 0 : 1;
 }
 
 void census(const std::string& path)
@@ -152,7 +154,7 @@ void census(const std::string& path)
         y1 = std::max(y1, wall[w].y);
     }
     constexpr std::int32_t margin = 2048, step = 64;
-    Worst walls, columns, pixels, sectors, nest, warned, slow;
+    Worst walls, columns, pixels, used, sectors, nest, warned, slow;
     long frames = 0;
     std::uint64_t hash = 0xcbf29ce484222325ull;
     const std::int32_t ix0 = -((sx - (x0 - margin)) / step), ix1 = (x1 + margin - sx) / step;
@@ -177,6 +179,7 @@ void census(const std::string& path)
                 note(walls, f.c.walls, x, y, ang);
                 note(columns, f.c.columns, x, y, ang);
                 note(pixels, f.c.pixels, x, y, ang);
+                note(used, f.c.walls + f.c.columns, x, y, ang);
                 note(sectors, f.c.sectors, x, y, ang);
                 note(nest, f.nest, x, y, ang);
                 note(warned, f.warnings, x, y, ang);
@@ -194,9 +197,9 @@ void census(const std::string& path)
     {
         const char* what;
         const Worst& w;
-    } rows[] = {{"walls walked", walls},    {"columns drawn", columns}, {"pixels drawn", pixels},
-                {"sector visits", sectors}, {"deepest nesting", nest},  {"warnings", warned},
-                {"slowest (ns)", slow}};
+    } rows[] = {{"walls walked", walls}, {"columns drawn", columns}, {"pixels drawn", pixels},
+                {"budget used", used},   {"sector visits", sectors}, {"deepest nesting", nest},
+                {"warnings", warned},    {"slowest (ns)", slow}};
     for (const auto& r : rows)
     {
         std::fprintf(stderr, "  %-16s %10ld  at (%d, %d) heading %d\n", r.what, r.w.value, r.w.x,
@@ -222,9 +225,11 @@ int main(int argc, char** argv)
         Posy = static_cast<std::int32_t>(std::strtol(argv[3], nullptr, 10));
         q_SetHeading(static_cast<std::int16_t>(std::strtol(argv[4], nullptr, 10)));
         const Frame f = drawone();
-        std::fprintf(
-            stderr, "%s at (%d, %d) heading %d: %ld walls, %ld columns, %ld pixels, %ld warnings\n",
-            argv[5], Posx, Posy, q_Heading(), f.c.walls, f.c.columns, f.c.pixels, f.warnings);
+        std::fprintf(stderr,
+                     "%s at (%d, %d) heading %d: %ld walls, %ld columns, %ld pixels, %ld warnings, "
+                     "%ld of the budget's %d\n",
+                     argv[5], Posx, Posy, q_Heading(), f.c.walls, f.c.columns, f.c.pixels,
+                     f.warnings, f.c.walls + f.c.columns, Q_FRAMEWORK);
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "--crafted")

@@ -53,17 +53,14 @@ int deepest = 0;
 // into an empty column range, so a map whose sectors have many portals makes
 // the walk grow as the number of portals to the twentieth power; and a
 // sector whose wall count is far above its real loop walks that loop again
-// and again, drawing its walls each time. Two budgets, counted from the
-// viewer's call down: the walls walked and the columns of solid walls drawn
-// (each at most 200 pixels). Once either is spent the frame stops walking.
-// The real maps at every position and heading walk at most about 27,000
-// walls and draw at most about 3,000 columns; the budgets sit ten and twenty
-// times above that, so no real picture ever reaches them, and the most any
-// frame can cost stays a few tens of milliseconds.
-constexpr std::int32_t MAXWALKED = Q_FRAMEWALLS;
-constexpr std::int32_t MAXCOLUMNS = Q_FRAMECOLUMNS;
-std::int32_t walked = 0;
-std::int32_t columnsleft = MAXCOLUMNS;
+// and again, drawing its walls each time. One budget, counted from the
+// viewer's call down: each wall walked takes one unit of it, and so does each
+// column of a solid wall drawn (at most 200 pixels), the two costing about
+// the same. Once it is spent the frame stops walking. The frames of the real
+// maps that end by themselves take at most about 76,000 units; the frames
+// that reach the budget are walks that explode, past tens of millions of
+// walls and warnings, and never end without it.
+std::int32_t workleft = Q_FRAMEWORK;
 
 // The heading's cosine and sine, worked out once for as long as the heading
 // stays the same (a frame turns every wall end by the same heading).
@@ -240,13 +237,13 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
     // caller gives, and no more columns than the frame has left.
     const std::int32_t lox = std::max<std::int32_t>({minX, -160, e2.pos});
     std::int32_t hix = std::min<std::int32_t>({maxX, 160, e1.pos});
-    if (hix - lox > columnsleft)
+    if (hix - lox > workleft)
     {
-        hix = lox + columnsleft;
+        hix = lox + workleft;
     }
     if (lox < hix)
     {
-        columnsleft -= hix - lox;
+        workleft -= hix - lox;
         q_census.columns += hix - lox;
         const auto c = static_cast<std::uint8_t>(color & 0xFF);
         std::int32_t err, tam;
@@ -351,10 +348,9 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
     if (nesting == 0)
     {
         // The viewer's call: a new frame.
-        walked = 0;
-        columnsleft = MAXCOLUMNS;
+        workleft = Q_FRAMEWORK;
     }
-    if (nesting > MAXNEST || walked >= MAXWALKED || columnsleft <= 0)
+    if (nesting > MAXNEST || workleft <= 0)
     {
         return;
     }
@@ -397,11 +393,11 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         {
             // A wall or its point2 outside the loaded walls ends the walk:
             // there is no next point to go on from.
-            if (!validwall(cw) || !validwall(wall[cw].point2) || ++walked > MAXWALKED ||
-                columnsleft <= 0)
+            if (!validwall(cw) || !validwall(wall[cw].point2) || workleft <= 0)
             {
                 break;
             }
+            workleft--;
             q_census.walls++;
             const std::int16_t next = wall[cw].point2;
             castx = sat32(static_cast<std::int64_t>(wall[next].x) - Posx);

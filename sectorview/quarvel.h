@@ -43,11 +43,11 @@ void q_SetHeading(std::int16_t heading);
 // One frame: the drawing surface cleared and the start sector cast into it.
 void q_DrawFrame();
 
-// The most one frame walks and draws, whatever the map: walls walked and
-// columns of solid walls drawn (each at most 200 pixels). Past either the
-// frame stops walking; no real map comes near them.
-constexpr std::int32_t Q_FRAMEWALLS = 1 << 18;
-constexpr std::int32_t Q_FRAMECOLUMNS = 1 << 16;
+// The most one frame walks and draws, whatever the map: each wall walked and
+// each column of a solid wall drawn (at most 200 pixels) take one unit of
+// this budget, and once it is spent the frame stops walking. A frame of a
+// real map that ends by itself takes at most about a third of it.
+constexpr std::int32_t Q_FRAMEWORK = 1 << 18;
 
 // What the caster has done since the counts were last set to zero: sector
 // visits, walls taken in them, columns of solid walls drawn (as the frame's

@@ -796,7 +796,7 @@ TEST(Cast, PortalsEverywhereStillEndTheFrame)
     q_census = {};
     q_DrawFrame();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(q_census.walls, Q_FRAMEWALLS);
+    EXPECT_LE(q_census.walls + q_census.columns, Q_FRAMEWORK);
     EXPECT_GT(q_census.walls, 1000);
     q_ResetGuard();
 }
@@ -812,9 +812,12 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         tc_SectorMap map;
         bool filled; // the wall ahead is walked first
     };
+    // Among the counts, those at which each loop's walk first spends the
+    // whole budget (1633, 2443 and 3245 walls) and one either side.
     std::vector<Case> cases;
     for (int n :
-         {1, 2, 3, 4, 5, 8, 63, 64, 65, 410, 411, 412, 1000, 1024, 4097, 16384, 32766, 32767})
+         {1,    2,    3,    4,    5,    8,    63,   64,   65,   410,  411,   412,   1000, 1024,
+          1632, 1633, 1634, 2442, 2443, 2444, 3244, 3245, 3246, 4097, 16384, 32766, 32767})
     {
         for (int loop : {2, 3, 4})
         {
@@ -832,9 +835,8 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         testing::internal::CaptureStdout();
         q_DrawFrame();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
-        EXPECT_LE(q_census.walls, Q_FRAMEWALLS) << c.what;
-        EXPECT_LE(q_census.columns, Q_FRAMECOLUMNS) << c.what;
-        EXPECT_LE(q_census.pixels, 200L * Q_FRAMECOLUMNS) << c.what;
+        EXPECT_LE(q_census.walls + q_census.columns, Q_FRAMEWORK) << c.what;
+        EXPECT_LE(q_census.pixels, 200L * q_census.columns) << c.what;
         // Whatever stopped it, the frame shows the wall ahead across the screen.
         for (int x = 0; c.filled && x < 319; x++)
         {
@@ -845,8 +847,8 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
     ASSERT_TRUE(tc_LoadSectorMap(tc_OverlongLoop(2, 32767)));
     q_census = {};
     q_DrawFrame();
-    EXPECT_EQ(q_census.columns, Q_FRAMECOLUMNS);
-    EXPECT_LT(q_census.walls, 1000);
+    EXPECT_EQ(q_census.walls + q_census.columns, Q_FRAMEWORK);
+    EXPECT_LT(q_census.walls, 2000);
     q_ResetGuard();
 }
 
