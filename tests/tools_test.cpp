@@ -339,6 +339,14 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     ASSERT_EQ(pcx("--to-png " + good + " " + png).status, 0);
     writeSmallPicture(dir / "small.png");
     fs::copy_file(fs::path(TC_DATA_DIR) / "wall10.pcx", dir / "tex.pcx");
+    // A BMP whose pixels are run-length coded (compression 1), which the
+    // reader lacks, and a GIF whose screen is 64 wide and 0 high.
+    std::ofstream(dir / "rle.bmp", std::ios::binary)
+        << std::string("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x08\0"
+                       "\x01\0\0\0",
+                       34)
+        << std::string(20, '\0');
+    std::ofstream(dir / "flat.gif", std::ios::binary) << std::string("GIF89a\x40\0\0\0\0\0\0", 13);
     // A PNG header claiming 100000x100000 (0x186a0) RGB pixels, and no pixels.
     std::ofstream(dir / "huge.png", std::ios::binary)
         << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
@@ -353,6 +361,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"missing.png old.pcx", "missing.png: cannot open: No such file or directory"},
         {"text.png old.pcx", "text.png: not a picture"},
         {"huge.png old.pcx", "huge.png: 100000x100000 is too large"},
+        {"rle.bmp old.pcx", "rle.bmp: a BMP file, but not one that can be read"},
+        {"flat.gif old.pcx", "flat.gif: 64x0 has no pixels"},
         {". old.pcx", ".: cannot open: Is a directory"},
         {"fifo old.pcx", "fifo: not a regular file"},
         // Resized, but not written: the failure alone.

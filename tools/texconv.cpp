@@ -313,6 +313,32 @@ void quantise(const std::vector<Linear>& px, const Palette& pal, const Options& 
     }
 }
 
+// The format `f` says it is by its first bytes; empty when it names none
+// (TGA has no mark of its own).
+std::string kindOf(std::FILE* f)
+{
+    unsigned char b[4] = {};
+    std::rewind(f);
+    std::size_t n = std::fread(b, 1, sizeof b, f);
+    if (n >= 4 && std::memcmp(b, "\x89PNG", 4) == 0)
+    {
+        return "PNG";
+    }
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
+    {
+        return "JPEG";
+    }
+    if (n >= 4 && std::memcmp(b, "GIF8", 4) == 0)
+    {
+        return "GIF";
+    }
+    if (n >= 2 && b[0] == 'B' && b[1] == 'M')
+    {
+        return "BMP";
+    }
+    return "";
+}
+
 // The size in a PNG file's header, when `f` starts like a PNG file.
 bool pngSize(std::FILE* f, long long& w, long long& h)
 {
@@ -380,21 +406,32 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_file(f, &w, &h, &n))
     {
+        // stb_image's reason is then that of the last format it tried, so
+        // the file's own first bytes say what it is: a PNG too large for
+        // the reader, or a file of a known format that is damaged or of a
+        // variant it lacks (a run-length BMP).
         long long pw = 0, ph = 0;
         bool png = pngSize(f, pw, ph);
+        std::string kind = kindOf(f);
         std::fclose(f);
-        // stb_image refuses a PNG too large for it without saying so: its
-        // reason is then the last other format's.
         if (png && (pw > MAX_SIDE || ph > MAX_SIDE))
         {
             return tooLarge(pw, ph);
         }
-        error = path + ": not a picture that can be read (PNG, JPEG, BMP, GIF or TGA): " +
-                stbi_failure_reason();
+        error =
+            path + (kind.empty() ? ": not a picture that can be read (PNG, JPEG, BMP, GIF or TGA)"
+                                 : ": a " + kind +
+                                       " file, but not one that can be read (damaged, or a "
+                                       "variant not supported)");
         return false;
     }
-    if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE ||
-        static_cast<long>(w) * static_cast<long>(h) > MAX_PIXELS)
+    if (w < 1 || h < 1)
+    {
+        std::fclose(f);
+        error = path + ": " + std::to_string(w) + "x" + std::to_string(h) + " has no pixels";
+        return false;
+    }
+    if (w > MAX_SIDE || h > MAX_SIDE || static_cast<long>(w) * static_cast<long>(h) > MAX_PIXELS)
     {
         std::fclose(f);
         return tooLarge(w, h);
