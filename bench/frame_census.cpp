@@ -6,10 +6,24 @@
 // around it, at every heading of the 30-unit turn from the start's. The
 // largest figures are what the caster's frame budget must sit well above.
 //   frame_census [--hash] [MAP...]   default: our QUARVEL.MAP and the real fixtures
-//   frame_census --at X Y HEADING MAP   one frame (for callgrind: --toggle-collect=q_DrawFrame)
+//   frame_census --at X Y HEADING MAP   one frame (for callgrind: --toggle-collect='q_DrawFrame*')
 //   frame_census --crafted [SHAPE...]   the costliest maps, every wall count 1..32767
+//   frame_census --digest FILE [MAP...]   also one line per position into FILE
+//   frame_census --slice K N ...   only every Nth column of the lattice, from the Kth
+//   frame_census --headings X Y MAP   every heading at one position, one line each
 // --hash adds one hash of all the pictures of each map: a change to the
 // caster that must not change a picture must leave it as it was.
+// The figures are given for every frame and again for the frames that end
+// by themselves, before the budget is spent: those are the real pictures.
+// --digest writes, for every lattice position of every map, the line
+// "MAP X Y HASH ENDED WALLS COLUMNS WARNINGS USED": a hash of the pictures
+// of its headings, how many of them end by themselves, and the most walls
+// walked, columns drawn, warnings and budget units used by any of those.
+// Two builds' digests side by side name the positions whose pictures differ
+// (a few MB for all the maps); --headings then gives each frame's own hash
+// and cost there ("HEADING HASH WALLS COLUMNS USED NESTING WARNINGS").
+// --slice splits a long census (kensig.map: two million frames) over
+// several processes.
 // --crafted draws the start frame of each map of tests/tc_sectormaps.h
 // (SHAPE loop2, loop3, loop4: one sector going round a loop of 2, 3 or 4
 // walls; row19: 19 sectors through portals) at every wall count, and gives
@@ -63,6 +77,8 @@ void note(Worst& w, long v, std::int32_t x, std::int32_t y, int ang)
 }
 
 bool hashing = false;
+std::FILE* digest = nullptr;
+int slice = 0, slices = 1;
 
 // FNV-1a over the picture's 64-bit words, folded into the running hash.
 std::uint64_t fold(std::uint64_t h)
@@ -115,11 +131,11 @@ int crafted(const std::string& shape)
         note(walls, f.c.walls, n, 0, 0);
         note(columns, f.c.columns, n, 0, 0);
         note(pixels, f.c.pixels, n, 0, 0);
-        note(used, f.c.walls + f.c.columns, n, 0, 0);
+        note(used, f.c.units, n, 0, 0);
         note(slow, f.ns, n, 0, 0);
     }
-    std::fprintf(stderr, "%s: every wall count 1..32767 (budget %d walls and columns)\n",
-                 shape.c_str(), Q_FRAMEWORK);
+    std::fprintf(stderr, "%s: every wall count 1..32767 (budget %d units)\n", shape.c_str(),
+                 Q_FRAMEWORK);
     const struct
     {
         const char* what;
@@ -154,18 +170,37 @@ void census(const std::string& path)
         y1 = std::max(y1, wall[w].y);
     }
     constexpr std::int32_t margin = 2048, step = 64;
-    Worst walls, columns, pixels, used, sectors, nest, warned, slow;
+    // Every frame, and the frames that end by themselves.
+    struct Table
+    {
+        Worst walls, columns, pixels, used, sectors, nest, warned, slow;
+        long frames = 0;
+        void add(const Frame& f, std::int32_t x, std::int32_t y, int ang)
+        {
+            frames++;
+            note(walls, f.c.walls, x, y, ang);
+            note(columns, f.c.columns, x, y, ang);
+            note(pixels, f.c.pixels, x, y, ang);
+            note(used, f.c.units, x, y, ang);
+            note(sectors, f.c.sectors, x, y, ang);
+            note(nest, f.nest, x, y, ang);
+            note(warned, f.warnings, x, y, ang);
+            note(slow, f.ns, x, y, ang);
+        }
+    } every, own;
     long frames = 0;
     std::uint64_t hash = 0xcbf29ce484222325ull;
     const std::int32_t ix0 = -((sx - (x0 - margin)) / step), ix1 = (x1 + margin - sx) / step;
     const std::int32_t iy0 = -((sy - (y0 - margin)) / step), iy1 = (y1 + margin - sy) / step;
-    for (std::int32_t i = ix0; i <= ix1; i++)
+    for (std::int32_t i = ix0 + slice; i <= ix1; i += slices)
     {
         for (std::int32_t j = iy0; j <= iy1; j++)
         {
+            const std::int32_t x = sx + i * step, y = sy + j * step;
+            std::uint64_t here = 0xcbf29ce484222325ull;
+            long ended = 0, herewalls = 0, herecolumns = 0, herewarned = 0, hereused = 0;
             for (int t = 0; t < 69; t++)
             {
-                const std::int32_t x = sx + i * step, y = sy + j * step;
                 const int ang = (sang + 30 * t) % 2048;
                 Posx = x;
                 Posy = y;
@@ -176,14 +211,30 @@ void census(const std::string& path)
                 {
                     hash = fold(hash);
                 }
-                note(walls, f.c.walls, x, y, ang);
-                note(columns, f.c.columns, x, y, ang);
-                note(pixels, f.c.pixels, x, y, ang);
-                note(used, f.c.walls + f.c.columns, x, y, ang);
-                note(sectors, f.c.sectors, x, y, ang);
-                note(nest, f.nest, x, y, ang);
-                note(warned, f.warnings, x, y, ang);
-                note(slow, f.ns, x, y, ang);
+                every.add(f, x, y, ang);
+                const bool byitself = f.c.units < Q_FRAMEWORK;
+                if (byitself)
+                {
+                    own.add(f, x, y, ang);
+                }
+                if (digest)
+                {
+                    here = fold(here);
+                    if (byitself)
+                    {
+                        ended++;
+                        herewalls = std::max(herewalls, f.c.walls);
+                        herecolumns = std::max(herecolumns, f.c.columns);
+                        herewarned = std::max(herewarned, f.warnings);
+                        hereused = std::max(hereused, f.c.units);
+                    }
+                }
+            }
+            if (digest)
+            {
+                std::fprintf(digest, "%s %d %d %016llx %ld %ld %ld %ld %ld\n", path.c_str(), x, y,
+                             static_cast<unsigned long long>(here), ended, herewalls, herecolumns,
+                             herewarned, hereused);
             }
         }
     }
@@ -193,17 +244,24 @@ void census(const std::string& path)
     {
         std::fprintf(stderr, "  pictures hash    %016llx\n", static_cast<unsigned long long>(hash));
     }
-    const struct
+    for (const Table* t : {&every, &own})
     {
-        const char* what;
-        const Worst& w;
-    } rows[] = {{"walls walked", walls}, {"columns drawn", columns}, {"pixels drawn", pixels},
-                {"budget used", used},   {"sector visits", sectors}, {"deepest nesting", nest},
-                {"warnings", warned},    {"slowest (ns)", slow}};
-    for (const auto& r : rows)
-    {
-        std::fprintf(stderr, "  %-16s %10ld  at (%d, %d) heading %d\n", r.what, r.w.value, r.w.x,
-                     r.w.y, r.w.ang);
+        std::fprintf(
+            stderr, t == &every ? "  every frame:\n" : "  the %ld frames that end by themselves:\n",
+            own.frames);
+        const struct
+        {
+            const char* what;
+            const Worst& w;
+        } rows[] = {{"walls walked", t->walls},    {"columns drawn", t->columns},
+                    {"pixels drawn", t->pixels},   {"budget used", t->used},
+                    {"sector visits", t->sectors}, {"deepest nesting", t->nest},
+                    {"warnings", t->warned},       {"slowest (ns)", t->slow}};
+        for (const auto& r : rows)
+        {
+            std::fprintf(stderr, "    %-16s %10ld  at (%d, %d) heading %d\n", r.what, r.w.value,
+                         r.w.x, r.w.y, r.w.ang);
+        }
     }
 }
 } // namespace
@@ -229,7 +287,30 @@ int main(int argc, char** argv)
                      "%s at (%d, %d) heading %d: %ld walls, %ld columns, %ld pixels, %ld warnings, "
                      "%ld of the budget's %d\n",
                      argv[5], Posx, Posy, q_Heading(), f.c.walls, f.c.columns, f.c.pixels,
-                     f.warnings, f.c.walls + f.c.columns, Q_FRAMEWORK);
+                     f.warnings, f.c.units, Q_FRAMEWORK);
+        return 0;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--headings")
+    {
+        if (!q_LoadMap(argv[4]))
+        {
+            std::fprintf(stderr, "%s: not viewed: %s", argv[4], q_LoadError());
+            return 1;
+        }
+        const int sang = q_Heading();
+        const auto x = static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10));
+        const auto y = static_cast<std::int32_t>(std::strtol(argv[3], nullptr, 10));
+        for (int t = 0; t < 69; t++)
+        {
+            const int ang = (sang + 30 * t) % 2048;
+            Posx = x;
+            Posy = y;
+            q_SetHeading(static_cast<std::int16_t>(ang));
+            const Frame f = drawone();
+            std::fprintf(stderr, "%d %016llx %ld %ld %ld %d %ld\n", ang,
+                         static_cast<unsigned long long>(fold(0xcbf29ce484222325ull)), f.c.walls,
+                         f.c.columns, f.c.units, f.nest, f.warnings);
+        }
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "--crafted")
@@ -253,6 +334,20 @@ int main(int argc, char** argv)
         {
             hashing = true;
         }
+        else if (std::string(argv[k]) == "--slice" && k + 2 < argc)
+        {
+            slice = std::atoi(argv[++k]);
+            slices = std::max(1, std::atoi(argv[++k]));
+        }
+        else if (std::string(argv[k]) == "--digest" && k + 1 < argc)
+        {
+            digest = std::fopen(argv[++k], "w");
+            if (!digest)
+            {
+                std::perror(argv[k]);
+                return 1;
+            }
+        }
         else
         {
             maps.push_back(argv[k]);
@@ -270,6 +365,10 @@ int main(int argc, char** argv)
     for (const std::string& m : maps)
     {
         census(m);
+    }
+    if (digest)
+    {
+        std::fclose(digest);
     }
     return 0;
 }

@@ -4,7 +4,8 @@
 // the world is loaded and one frame has been drawn to warm up.
 //   icount_driver VIEW [N]   N frames (default 360, the 1 degree full turn)
 //   icount_driver list       the views
-// HEADING=D in the environment draws frame D (D degrees into the turn) N times.
+// HEADING=D in the environment draws frame D (D degrees into the turn) N times;
+// WALLS=W gives the crafted sector maps W walls per sector instead of 32767.
 // It prints the view, the frame count and, for the sector viewer, the sector
 // visits and walls walked per frame.
 
@@ -71,6 +72,13 @@ bool crafted(const tc_SectorMap& m)
     return true;
 }
 
+// The wall count of the crafted maps: 32767 unless WALLS says otherwise.
+int craftedwalls()
+{
+    const char* w = std::getenv("WALLS");
+    return w ? static_cast<int>(std::strtol(w, nullptr, 10)) : 32767;
+}
+
 bool portalmaze()
 {
     // Sectors full of portals into each other, found by the fuzzer.
@@ -127,13 +135,13 @@ const ViewDef views[] = {
      [](long) { sectorframe(0); }},
     {"sector_kensig_turn", "sector viewer, kensig.map, full turn", sectorkensig, sectorframe},
     {"sector_loop2", "sector viewer, 32767 walls on a loop of 2, screen-filling",
-     [] { return crafted(tc_OverlongLoop(2, 32767)); }, [](long) { sectorframe(0); }},
+     [] { return crafted(tc_OverlongLoop(2, craftedwalls())); }, [](long) { sectorframe(0); }},
     {"sector_loop3", "sector viewer, 32767 walls on a loop of 3, screen-filling",
-     [] { return crafted(tc_OverlongLoop(3, 32767)); }, [](long) { sectorframe(0); }},
+     [] { return crafted(tc_OverlongLoop(3, craftedwalls())); }, [](long) { sectorframe(0); }},
     {"sector_loop4", "sector viewer, 32767 walls on a loop of 4, screen-filling",
-     [] { return crafted(tc_OverlongLoop(4, 32767)); }, [](long) { sectorframe(0); }},
+     [] { return crafted(tc_OverlongLoop(4, craftedwalls())); }, [](long) { sectorframe(0); }},
     {"sector_portalrow", "sector viewer, 19 sectors in a row, 32767 walls each",
-     [] { return crafted(tc_PortalRow(19, 32767)); }, [](long) { sectorframe(0); }},
+     [] { return crafted(tc_PortalRow(19, craftedwalls())); }, [](long) { sectorframe(0); }},
     {"sector_portalmaze", "sector viewer, the fuzzer's maze of portals", portalmaze,
      [](long) { sectorframe(0); }},
 #ifdef TC_HAVE_WINDOW

@@ -25,7 +25,7 @@ sectortype sector[MAXSECTORS];
 walltype wall[MAXWALLS];
 std::int16_t numsectors = 0;
 std::int16_t numwalls = 0;
-q_Census q_census = {0, 0, 0, 0};
+q_Census q_census = {0, 0, 0, 0, 0, 0};
 
 namespace
 {
@@ -54,13 +54,25 @@ int deepest = 0;
 // the walk grow as the number of portals to the twentieth power; and a
 // sector whose wall count is far above its real loop walks that loop again
 // and again, drawing its walls each time. One budget, counted from the
-// viewer's call down: each wall walked takes one unit of it, and so does each
-// column of a solid wall drawn (at most 200 pixels), the two costing about
-// the same. Once it is spent the frame stops walking. The frames of the real
-// maps that end by themselves take at most about 76,000 units; the frames
-// that reach the budget are walks that explode, past tens of millions of
-// walls and warnings, and never end without it.
+// viewer's call down, in units of about 150 instructions: a wall walked
+// (turned, clipped, projected) takes two, a column of a solid wall drawn
+// three (a full column of 200 pixels is about 450 instructions), and a
+// warning of deep nesting 64 (its line and its key read, which looks over
+// the whole picture for a change: about 9,000). Once it is spent the frame
+// stops walking, so that no frame costs much more than 8*10^7 instructions,
+// and never walks more than 262,144 walls. The frames of the real maps that
+// end by themselves take at most about 230,000 units; the frames that reach
+// the budget are walks that explode, past tens of millions of walls and
+// warnings, and never end without it.
 std::int32_t workleft = Q_FRAMEWORK;
+
+// Takes `units` of the frame's budget (all that is left, when there is less).
+void spend(std::int32_t units)
+{
+    const std::int32_t taken = std::min(units, workleft);
+    workleft -= taken;
+    q_census.units += taken;
+}
 
 // The heading's cosine and sine, worked out once for as long as the heading
 // stays the same (a frame turns every wall end by the same heading).
@@ -237,13 +249,13 @@ void drawsolid(const q_End& e1, const q_End& e2, std::int16_t minX, std::int16_t
     // caller gives, and no more columns than the frame has left.
     const std::int32_t lox = std::max<std::int32_t>({minX, -160, e2.pos});
     std::int32_t hix = std::min<std::int32_t>({maxX, 160, e1.pos});
-    if (hix - lox > workleft)
+    if (hix - lox > workleft / Q_COLUMNUNITS)
     {
-        hix = lox + workleft;
+        hix = lox + workleft / Q_COLUMNUNITS;
     }
     if (lox < hix)
     {
-        workleft -= hix - lox;
+        spend((hix - lox) * Q_COLUMNUNITS);
         q_census.columns += hix - lox;
         const auto c = static_cast<std::uint8_t>(color & 0xFF);
         std::int32_t err, tam;
@@ -374,6 +386,8 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
     if (reentrance > MAXNEST)
     {
         // No line end: the text lands on the graphics screen as it is.
+        spend(Q_WARNINGUNITS);
+        q_census.warnings++;
         std::fputs("Cast Reentrance!!!", stdout);
         std::fflush(stdout);
         if (pf_ReadKey() == PF_KEY_ESC)
@@ -397,7 +411,7 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
             {
                 break;
             }
-            workleft--;
+            spend(Q_WALLUNITS);
             q_census.walls++;
             const std::int16_t next = wall[cw].point2;
             castx = sat32(static_cast<std::int64_t>(wall[next].x) - Posx);

@@ -43,23 +43,31 @@ void q_SetHeading(std::int16_t heading);
 // One frame: the drawing surface cleared and the start sector cast into it.
 void q_DrawFrame();
 
-// The most one frame walks and draws, whatever the map: each wall walked and
-// each column of a solid wall drawn (at most 200 pixels) take one unit of
-// this budget, and once it is spent the frame stops walking. A frame of a
-// real map that ends by itself takes at most about a third of it.
-constexpr std::int32_t Q_FRAMEWORK = 1 << 18;
+// The most one frame walks and draws, whatever the map, in units of this
+// budget: each wall walked takes Q_WALLUNITS, each column of a solid wall
+// drawn (up to 200 pixels) Q_COLUMNUNITS, each warning of deep nesting (a
+// line written and a key read) Q_WARNINGUNITS, in proportion to what each
+// costs. Once the budget is spent the frame stops walking. A frame of a real
+// map that ends by itself takes less than half of it.
+constexpr std::int32_t Q_FRAMEWORK = 1 << 19;
+constexpr std::int32_t Q_WALLUNITS = 2;
+constexpr std::int32_t Q_COLUMNUNITS = 3;
+constexpr std::int32_t Q_WARNINGUNITS = 64;
 
 // What the caster has done since the counts were last set to zero: sector
 // visits, walls taken in them, columns of solid walls drawn (as the frame's
 // budget counts them: every screen column a wall covers, also one too far
-// away to have a pixel) and the pixels in them. Only benchmarks and tests
-// read these (the cost of a frame grows with them).
+// away to have a pixel), the pixels in them, the warnings of deep nesting,
+// and the budget units all of these took. Only benchmarks and tests read
+// these (the cost of a frame grows with them).
 struct q_Census
 {
     long sectors;
     long walls;
     long columns;
     long pixels;
+    long warnings;
+    long units;
 };
 extern q_Census q_census;
 

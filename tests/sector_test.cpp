@@ -796,8 +796,43 @@ TEST(Cast, PortalsEverywhereStillEndTheFrame)
     q_census = {};
     q_DrawFrame();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(q_census.walls + q_census.columns, Q_FRAMEWORK);
+    EXPECT_LE(q_census.units, Q_FRAMEWORK);
     EXPECT_GT(q_census.walls, 1000);
+    q_ResetGuard();
+}
+
+TEST(Cast, WarningsAnsweredWithoutEndTakeTheBudgetToo)
+{
+    // The same maze with every warning answered by a key other than ESC,
+    // as a long key script would: without a price on the warnings the frame
+    // writes a quarter of a million of them, each a key read that looks over
+    // the whole picture, and costs ten times what the budget allows.
+    const fs::path file = fs::path(TC_SOURCE_DIR) / "tests/fuzz/corpus/fuzz_quarvel" /
+                          "regress-cast2-portal-explosion.map";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(q_LoadMap(file.c_str()));
+    q_ResetGuard();
+    pf_headless_Open();
+    pf_headless_StreamKeys(
+        [](int& code)
+        {
+            code = 'x';
+            return true;
+        });
+    q_census = {};
+    q_DrawFrame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    pf_headless_Open();
+    EXPECT_EQ(q_census.units, Q_FRAMEWORK);
+    EXPECT_GT(q_census.warnings, 1000);
+    EXPECT_LT(q_census.warnings, Q_FRAMEWORK / Q_WARNINGUNITS);
+    // Only the last warning may find less than its price left.
+    const long priced = q_census.walls * Q_WALLUNITS + q_census.columns * Q_COLUMNUNITS +
+                        q_census.warnings * Q_WARNINGUNITS;
+    EXPECT_LE(q_census.units, priced);
+    EXPECT_GT(q_census.units, priced - Q_WARNINGUNITS);
+    EXPECT_EQ(static_cast<long>(out.size()),
+              q_census.warnings * static_cast<long>(std::strlen("Cast Reentrance!!!")));
     q_ResetGuard();
 }
 
@@ -813,11 +848,11 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         bool filled; // the wall ahead is walked first
     };
     // Among the counts, those at which each loop's walk first spends the
-    // whole budget (1633, 2443 and 3245 walls) and one either side.
+    // whole budget (1092, 1633 and 2173 walls) and one either side.
     std::vector<Case> cases;
-    for (int n :
-         {1,    2,    3,    4,    5,    8,    63,   64,   65,   410,  411,   412,   1000, 1024,
-          1632, 1633, 1634, 2442, 2443, 2444, 3244, 3245, 3246, 4097, 16384, 32766, 32767})
+    for (int n : {1,    2,    3,    4,    5,    8,    63,   64,   65,    410,   411,
+                  412,  1000, 1024, 1091, 1092, 1093, 1632, 1633, 1634,  2172,  2173,
+                  2174, 2442, 2443, 2444, 3244, 3245, 3246, 4097, 16384, 32766, 32767})
     {
         for (int loop : {2, 3, 4})
         {
@@ -835,7 +870,12 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         testing::internal::CaptureStdout();
         q_DrawFrame();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
-        EXPECT_LE(q_census.walls + q_census.columns, Q_FRAMEWORK) << c.what;
+        EXPECT_LE(q_census.units, Q_FRAMEWORK) << c.what;
+        // Each wall and column at its price; only the last wall may find
+        // less than its price left.
+        const long priced = q_census.walls * Q_WALLUNITS + q_census.columns * Q_COLUMNUNITS;
+        EXPECT_LE(q_census.units, priced) << c.what;
+        EXPECT_GT(q_census.units, priced - Q_WALLUNITS) << c.what;
         EXPECT_LE(q_census.pixels, 200L * q_census.columns) << c.what;
         // Whatever stopped it, the frame shows the wall ahead across the screen.
         for (int x = 0; c.filled && x < 319; x++)
@@ -844,11 +884,24 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         }
     }
     // The budget is spent on the first passes: a longer walk costs no more.
-    ASSERT_TRUE(tc_LoadSectorMap(tc_OverlongLoop(2, 32767)));
-    q_census = {};
-    q_DrawFrame();
-    EXPECT_EQ(q_census.walls + q_census.columns, Q_FRAMEWORK);
-    EXPECT_LT(q_census.walls, 2000);
+    // Where each loop first spends it all; one wall fewer leaves some.
+    const struct
+    {
+        int loop, spentat;
+    } firstspent[] = {{2, 1092}, {3, 1633}, {4, 2173}};
+    for (const auto& f : firstspent)
+    {
+        for (int n : {f.spentat - 1, f.spentat, 32767})
+        {
+            ASSERT_TRUE(tc_LoadSectorMap(tc_OverlongLoop(f.loop, n)));
+            q_census = {};
+            q_DrawFrame();
+            EXPECT_EQ(q_census.units < Q_FRAMEWORK, n < f.spentat)
+                << "loop of " << f.loop << ", " << n << " walls";
+            EXPECT_EQ(q_census.walls, std::min(n, f.spentat))
+                << "loop of " << f.loop << ", " << n << " walls";
+        }
+    }
     q_ResetGuard();
 }
 
