@@ -3,6 +3,7 @@
 
 #include "app/gl_var.h"
 
+#include "app/gl_angle.h"
 #include "platform/pf_pc.h"
 
 namespace
@@ -15,7 +16,7 @@ struct Settings
         lightfactordist, followmode, mapwallfillmode, mapgridmode, mapcellfillmode;
     float xmap, ymap, cxmap, cymap;
 };
-constexpr Settings start = {.angle = 320,
+constexpr Settings start = {.angle = ANGLE_15UNIT,
                             .speed1 = 10,
                             .speed2 = 5,
                             .drawceilfloor = 1,

@@ -28,6 +28,18 @@
 // shift and caps already applied. Both land in a 16-keystroke buffer like the
 // PC's, which the blocking read empties one keystroke at a time. While it
 // waits the process sleeps in SDL_WaitEvent.
+//
+// Closing on X11: while SDL_WaitEvent sleeps, each event that wakes it makes
+// SDL send its own "wake up" message to the window over a second connection
+// to the X server. The server keeps no order between two connections, so the
+// last of these (say, for the ESC that ends the program) can reach it after
+// the window was destroyed over the first one. The server then answers that
+// message with a BadWindow error, which waits unread on the second connection
+// until SDL_Quit closes it, where Xlib's default handler would print it and
+// end the process with status 1. Hiding the window or emptying the event
+// queue first changes nothing (neither orders the two connections), so an X
+// error handler lets that one error pass while the window is being closed,
+// and hands every other error on as before.
 
 #include "platform/pf_sdl.h"
 
@@ -35,6 +47,11 @@
 #include "platform/pf_png.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xproto.h>
+#define TC_SDL_X11 1
+#endif
 
 #include <chrono>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -77,6 +94,7 @@ struct SdlApi
     decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize;
     decltype(&::SDL_GetWindowSize) GetWindowSize;
     decltype(&::SDL_GetWindowSurface) GetWindowSurface;
+    decltype(&::SDL_GetWindowWMInfo) GetWindowWMInfo;
     decltype(&::SDL_GL_GetProcAddress) GL_GetProcAddress;
     decltype(&::SDL_HideWindow) HideWindow;
     decltype(&::SDL_Init) Init;
@@ -153,6 +171,7 @@ bool loadsdl(std::string& error)
                  bind(lib, "SDL_GetRendererOutputSize", sdl.GetRendererOutputSize) &&
                  bind(lib, "SDL_GetWindowSize", sdl.GetWindowSize) &&
                  bind(lib, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
+                 bind(lib, "SDL_GetWindowWMInfo", sdl.GetWindowWMInfo) &&
                  bind(lib, "SDL_GL_GetProcAddress", sdl.GL_GetProcAddress) &&
                  bind(lib, "SDL_LockSurface", sdl.LockSurface) &&
                  bind(lib, "SDL_MapRGB", sdl.MapRGB) &&
@@ -177,6 +196,54 @@ bool loadsdl(std::string& error)
     sdllib = lib;
     return true;
 }
+
+#if TC_SDL_X11
+// The X11 id of the open window (0 when SDL drives another kind of display),
+// and of the window being closed: from the moment teardown destroys it until
+// SDL_Quit has closed SDL's connections to the X server.
+Window xwindow = 0;
+Window closingwindow = 0;
+// Xlib's handler from before ours: its default prints the error and ends the
+// process.
+XErrorHandler xprevious = nullptr;
+
+// SDL's wake-up message to the window being closed is the one error that
+// may come late and means nothing; every other goes to the previous handler.
+int xerror(Display* display, XErrorEvent* e)
+{
+    if (closingwindow != 0 && e->error_code == BadWindow && e->request_code == X_SendEvent &&
+        e->resourceid == closingwindow)
+    {
+        return 0;
+    }
+    return xprevious ? xprevious(display, e) : 0;
+}
+
+// Installed once, before the first SDL_Init: SDL's own X11 handler keeps the
+// one it found and hands errors on to it, and puts it back when it closes
+// its connections, so ours is in place then too. libX11 is loaded with SDL
+// (which links it); without it there is no X11 to watch.
+void watchx11errors()
+{
+    if (xprevious)
+    {
+        return;
+    }
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11)
+    {
+        return;
+    }
+    using SetHandler = XErrorHandler (*)(XErrorHandler);
+    auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler"));
+    if (set)
+    {
+        xprevious = set(xerror);
+    }
+}
+#else
+void watchx11errors() {}
+#endif
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -666,6 +733,9 @@ void teardown()
 {
     droprenderer();
     surface = nullptr;
+#if TC_SDL_X11
+    closingwindow = xwindow;
+#endif
     if (window)
     {
         sdl.DestroyWindow(window);
@@ -676,6 +746,21 @@ void teardown()
         sdl.Quit();
         videoup = false;
     }
+#if TC_SDL_X11
+    closingwindow = xwindow = 0;
+#endif
+}
+
+// The X11 id of the window SDL made, once its presentation path is settled.
+void notex11window()
+{
+#if TC_SDL_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    xwindow = sdl.GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11
+                  ? info.info.x11.window
+                  : 0;
+#endif
 }
 
 bool fail(const char* what, std::string& error)
@@ -878,6 +963,7 @@ bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
         sdl.SetHint(SDL_HINT_VIDEODRIVER,
                     hasx11 && haswayland ? "x11,wayland" : (hasx11 ? "x11" : "wayland"));
     }
+    watchx11errors();
     if (sdl.Init(SDL_INIT_VIDEO) != 0)
     {
         if (!(asked && *asked) && (hasx11 || haswayland))
@@ -926,6 +1012,7 @@ bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
     {
         return false;
     }
+    notex11window();
     sdl.StartTextInput();
     shown = false;
     quit = false;

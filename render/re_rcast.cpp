@@ -721,11 +721,11 @@ void r_main()
         // angle into range itself.
         if (key == '1')
         {
-            angle = static_cast<std::int16_t>(angle + 320);
+            angle = static_cast<std::int16_t>(angle + ANGLE_15UNIT);
         }
         else if (key == '2')
         {
-            angle = static_cast<std::int16_t>(angle - 320);
+            angle = static_cast<std::int16_t>(angle - ANGLE_15UNIT);
         }
         r_rcast(x, y, angle);
         key = pf_ReadKey();

@@ -24,14 +24,8 @@ if ! $PY -c 'import PIL' > /dev/null 2>&1; then
     exit 77
 fi
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail()
-{
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$SRC/tests/tc_shell.sh"
+tc_scratch
 
 # check NAME DELAY: the GIF of WORK/NAME.gif against the frames in WORK/NAME.
 check()
@@ -182,8 +176,4 @@ else
     echo "the program or its default world is not built: only the probe's pictures checked"
 fi
 
-if [ $failures -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "headless session test: all passed"
+tc_result "headless session test: all passed"

@@ -13,14 +13,8 @@ if [ ! -x "$BUILD/tilecast" ]; then
     exit 77
 fi
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail()
-{
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$SRC/tests/tc_shell.sh"
+tc_scratch
 
 # The install command make install runs (make -n only prints it), into a
 # prefix with a blank in its name, as a user's folder may have. Its own
@@ -91,7 +85,4 @@ left=$(find "$PREFIX" -type f -o -type l)
 [ ! -e "$PREFIX/share/tilecast" ] || fail "share/tilecast is left after uninstall"
 rm -f "$MANIFEST"
 
-if [ $failures -ne 0 ]; then
-    exit 1
-fi
-echo "install test: $n frames the same from $PREFIX"
+tc_result "install test: $n frames the same from $PREFIX"

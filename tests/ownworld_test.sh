@@ -25,8 +25,8 @@ if [ ! -x /usr/bin/convert ] || ! "$PY" -c 'import PIL' 2>/dev/null; then
     exit 77
 fi
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+. "$SRC/tests/tc_shell.sh"
+tc_scratch
 
 # The lines of the code block after the README's marker, as they stand.
 awk '/tests\/ownworld_test.sh runs the lines/ { found = 1; next }

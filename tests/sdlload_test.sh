@@ -7,6 +7,7 @@
 set -u
 
 BUILD=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
 TC=$BUILD/tilecast
 DATA=$BUILD/data
 if [ ! -x "$TC" ]; then
@@ -19,14 +20,8 @@ if ! command -v "$CC" > /dev/null 2>&1; then
     exit 77
 fi
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail()
-{
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$SRC/tests/tc_shell.sh"
+tc_scratch
 
 if readelf -d "$TC" | grep -q 'NEEDED.*libSDL2'; then
     fail "tilecast links libSDL2: $(readelf -d "$TC" | grep NEEDED)"
@@ -67,8 +62,4 @@ for row in "${cases[@]}"; do
     fi
 done
 
-if [ $failures -gt 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "sdl load test passed"
+tc_result "sdl load test passed"

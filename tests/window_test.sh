@@ -297,10 +297,16 @@ else
 fi
 
 # --- Run 3: Ctrl+C (SIGINT) gives ESC.
+# The signal goes once to the probe itself, as Ctrl+C in a terminal sends it,
+# and only once its window is on screen (SDL takes SIGINT when it starts, so
+# before then the signal would end the probe). Not to timeout, which passes a
+# signal on twice, to the probe and to its process group: a loaded machine can
+# hold the second back until the probe has closed SDL, which gives SIGINT its
+# default action again, and the probe then ends by the signal (status 130).
 P=$WORK/sigint
 start "$P" "$PROBE" --scale 1
 if findwindow; then
-    kill -INT "$RUNPID"
+    kill -INT "$(tr -d ' ' < /proc/$RUNPID/task/$RUNPID/children)"
     finish
     [ "$STATUS" -eq 0 ] || fail "interrupted probe ended with status $STATUS"
     [ "$(cat "$P/out")" = 27 ] || fail "SIGINT gave '$(cat "$P/out")', not 27"
@@ -328,7 +334,9 @@ if [ "$APP" = 1 ]; then
     elif ! $PY -c 'import sys; from PIL import Image; sys.exit(len(set(Image.open(sys.argv[1]).getdata())) < 2)' "$FRAME"; then
         fail "headless tilecast drew a blank first-person frame"
     else
+        # P as well: finish shows what the program in P said when it failed.
         A=$WORK/app
+        P=$A
         start "$A" "$BUILD/tilecast" --data "$BUILD/data" --scale 2
         if findwindow; then
             xdotool key --delay 50 $XKEYS

@@ -1,0 +1,32 @@
+# Shell helpers every shell test shares. Source it before anything else; it
+# defines:
+#   tc_scratch [CMD]  makes the scratch folder WORK, removed when the test
+#                     exits, after running CMD (a command string) when given
+#   fail MESSAGE      reports one failed check and counts it in `failures`;
+#                     the test goes on with its other checks
+#   tc_result TEXT    ends the test: status 1 with the count of failed
+#                     checks when there are any, else TEXT and status 0
+failures=0
+
+tc_scratch()
+{
+    WORK=$(mktemp -d)
+    TC_CLEANUP=${1:-}
+    trap 'eval "$TC_CLEANUP"; rm -rf "$WORK"' EXIT
+}
+
+fail()
+{
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+tc_result()
+{
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+    echo "$*"
+    exit 0
+}
