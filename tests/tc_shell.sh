@@ -1,7 +1,8 @@
 # Shell helpers every shell test shares. Source it before anything else; it
 # defines:
 #   tc_scratch [CMD]  makes the scratch folder WORK, removed when the test
-#                     exits, after running CMD (a command string) when given
+#                     exits, after running CMD (a command string) when given;
+#                     with KEEP_WORK set it is kept and named instead
 #   fail MESSAGE      reports one failed check and counts it in `failures`;
 #                     the test goes on with its other checks
 #   tc_result TEXT    ends the test: status 1 with the count of failed
@@ -12,7 +13,12 @@ tc_scratch()
 {
     WORK=$(mktemp -d)
     TC_CLEANUP=${1:-}
-    trap 'eval "$TC_CLEANUP"; rm -rf "$WORK"' EXIT
+    trap 'eval "$TC_CLEANUP"; tc_dropscratch' EXIT
+}
+
+tc_dropscratch()
+{
+    if [ -n "${KEEP_WORK:-}" ]; then echo "work in $WORK"; else rm -rf "$WORK"; fi
 }
 
 fail()

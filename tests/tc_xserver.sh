@@ -1,5 +1,5 @@
 # Shell helpers for tests that drive a real window on a virtual X server.
-# Source it after setting WORK (a scratch folder); it defines:
+# Source it beside tc_shell.sh; tc_xserver wants WORK (tc_scratch) made. It defines:
 #   tc_xserver        starts Xvfb on a display it picks and exports DISPLAY (XPID
 #                     is its PID); returns 1 with the server's log when it cannot
 #   tc_start DIR CMD  runs a window program in DIR (at most 60 s), output to

@@ -29,16 +29,10 @@ if [ ! -x "$TC" ] || [ ! -f "$DATA/pal.pcx" ]; then
     exit 77
 fi
 
-WORK=$(mktemp -d)
+. "$SRC/tests/tc_shell.sh"
 # shellcheck source=tests/tc_xserver.sh
 . "$SRC/tests/tc_xserver.sh"
-trap 'tc_xstop; rm -rf "$WORK"' EXIT
-failures=0
-fail()
-{
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+tc_scratch tc_xstop
 tc_xserver || { echo "FAIL: cannot start Xvfb"; exit 1; }
 
 # waitfile FILE TEXT: waits (up to 10 s) until FILE holds exactly TEXT.
@@ -115,8 +109,4 @@ grep -Eqx 'tilecast: timedemo: 126 frames in [0-9]+\.[0-9]{3} s, [0-9]+\.[0-9] f
 cmp -s "$T/out" "$T/headless.out" || fail "the window timedemo printed '$(cat "$T/out")'"
 grep -q 'headless 320x200$' "$T/headless.err" || fail "the headless timedemo said: $(cat "$T/headless.err")"
 
-if [ $failures -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "window session test: all passed"
+tc_result "window session test: all passed"

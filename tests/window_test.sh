@@ -30,28 +30,11 @@ if [ ! -x "$PROBE" ]; then
     exit 77
 fi
 
-WORK=$(mktemp -d)
-XPID=
-RUNPID=
-failures=0
-
-cleanup()
-{
-    if [ -n "$RUNPID" ]; then kill "$RUNPID" 2> /dev/null; fi
-    if [ -n "$XPID" ]; then kill "$XPID" 2> /dev/null; wait "$XPID" 2> /dev/null; fi
-    if [ -n "${KEEP_WORK:-}" ]; then echo "work in $WORK"; else rm -rf "$WORK"; fi
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
 # The virtual X server and the program runner (tc_start, tc_finish, RUNPID,
 # STATUS, WID) are the window tests' shared helpers.
+. "$SRC/tests/tc_shell.sh"
 . "$SRC/tests/tc_xserver.sh"
+tc_scratch tc_xstop
 if ! tc_xserver; then
     echo "FAIL: cannot start Xvfb"
     exit 1
@@ -393,8 +376,4 @@ else
     echo "program check left out (no BUILD/tilecast with BUILD/data/pal.pcx, or TILECAST_WINDOW_APP=0)"
 fi
 
-if [ $failures -ne 0 ]; then
-    echo "$failures window check(s) failed"
-    exit 1
-fi
-echo "window test passed"
+tc_result "window test passed"
