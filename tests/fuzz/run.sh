@@ -7,7 +7,9 @@
 # goes to BUILD/fuzz/corpus/NAME, so later runs start from there; crashes,
 # hangs and the inputs behind them land in BUILD/fuzz/artifacts/. The last
 # line of each harness's log is its summary; the status is non-zero when any
-# harness found a fault.
+# harness found a fault. The program's own one-line diagnostics ("tilecast:
+# ...", one for nearly every input of the file readers) are left out of the
+# log, which would otherwise grow by some 100 MB in ten minutes.
 # tests/fuzz/crashes/NAME/ keeps inputs that crashed a harness and whose fault
 # is not mended yet; they are not seeds (they would stop every run at once).
 # Once the fault is mended, move the file into corpus/NAME/ as a regression
@@ -59,8 +61,8 @@ for name in "${names[@]}"; do
     echo "fuzz: $name for ${seconds}s (log $log)"
     "$bin" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-2}" -rss_limit_mb=2048 -max_len="$(maxlen "$name")" \
         -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/$name-" \
-        "$work" "${seeds[@]}" >"$log" 2>&1
-    rc=$?
+        "$work" "${seeds[@]}" 2>&1 | grep -av '^tilecast: ' >"$log"
+    rc=${PIPESTATUS[0]}
     # libFuzzer's last status line: executions, coverage (cov), features (ft), corpus.
     grep -E '^#[0-9]+' "$log" | tail -n 1 | sed "s/^/fuzz: $name: /"
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" |
