@@ -113,6 +113,15 @@ Frame drawone()
     return Frame{q_census, q_DeepestNesting(), warnings, static_cast<long>(ns)};
 }
 
+// The frame seen from (x, y) at heading `ang`.
+Frame drawat(std::int32_t x, std::int32_t y, int ang)
+{
+    Posx = x;
+    Posy = y;
+    q_SetHeading(static_cast<std::int16_t>(ang));
+    return drawone();
+}
+
 int crafted(const std::string& shape)
 {
     Worst walls, columns, pixels, used, slow;
@@ -202,10 +211,7 @@ void census(const std::string& path)
             for (int t = 0; t < 69; t++)
             {
                 const int ang = (sang + 30 * t) % 2048;
-                Posx = x;
-                Posy = y;
-                q_SetHeading(static_cast<std::int16_t>(ang));
-                const Frame f = drawone();
+                const Frame f = drawat(x, y, ang);
                 frames++;
                 if (hashing)
                 {
@@ -303,10 +309,7 @@ int main(int argc, char** argv)
         for (int t = 0; t < 69; t++)
         {
             const int ang = (sang + 30 * t) % 2048;
-            Posx = x;
-            Posy = y;
-            q_SetHeading(static_cast<std::int16_t>(ang));
-            const Frame f = drawone();
+            const Frame f = drawat(x, y, ang);
             std::fprintf(stderr, "%d %016llx %ld %ld %ld %d %ld\n", ang,
                          static_cast<unsigned long long>(fold(0xcbf29ce484222325ull)), f.c.walls,
                          f.c.columns, f.c.units, f.nest, f.warnings);

@@ -782,16 +782,26 @@ TEST(Cast, EscapesAtTheWarningNeverNestDeeperThanItsLevels)
     q_ResetGuard();
 }
 
-TEST(Cast, PortalsEverywhereStillEndTheFrame)
+// A map the fuzzer made: sectors full of portals into each other, where
+// every level walks every portal again, twenty levels deep. Loaded with the
+// guard reset and an empty key queue.
+namespace
 {
-    // A map the fuzzer made: sectors full of portals into each other, where
-    // every level walks every portal again, twenty levels deep.
+bool loadPortalMaze()
+{
     const fs::path file = fs::path(TC_SOURCE_DIR) / "tests/fuzz/corpus/fuzz_quarvel" /
                           "regress-cast2-portal-explosion.map";
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(q_LoadMap(file.c_str()));
+    const bool loaded = q_LoadMap(file.c_str());
     q_ResetGuard();
     pf_headless_Open();
+    return loaded;
+}
+} // namespace
+
+TEST(Cast, PortalsEverywhereStillEndTheFrame)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loadPortalMaze());
     pf_headless_QueueKeys(std::vector<int>(64, 'x')); // answers to the warnings
     q_census = {};
     q_DrawFrame();
@@ -807,12 +817,8 @@ TEST(Cast, WarningsAnsweredWithoutEndTakeTheBudgetToo)
     // as a long key script would: without a price on the warnings the frame
     // writes a quarter of a million of them, each a key read that looks over
     // the whole picture, and costs ten times what the budget allows.
-    const fs::path file = fs::path(TC_SOURCE_DIR) / "tests/fuzz/corpus/fuzz_quarvel" /
-                          "regress-cast2-portal-explosion.map";
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(q_LoadMap(file.c_str()));
-    q_ResetGuard();
-    pf_headless_Open();
+    ASSERT_TRUE(loadPortalMaze());
     pf_headless_StreamKeys(
         [](int& code)
         {
