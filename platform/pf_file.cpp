@@ -74,11 +74,12 @@ std::FILE* pf_OpenFile(const char* path, const char* mode)
     return f;
 }
 
-int pf_CreateFile(const char* path)
+int pf_CreateFile(const char* path, bool exclusive, unsigned perms)
 {
-    // Made with the same permissions as any file the program writes.
-    const int fd =
-        ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(path,
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                              (exclusive ? O_EXCL : 0),
+                          static_cast<mode_t>(perms));
     if (fd < 0)
     {
         const int err = errno;

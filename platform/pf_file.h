@@ -16,5 +16,7 @@ const char* pf_OpenFailure();
 // Makes `path` anew (or empties it) for writing and returns its descriptor,
 // or -1 with the reason in pf_OpenFailure(): the system's error, or "a FIFO
 // that nothing reads from", which fails at once instead of waiting for a
-// reader. Writes to the descriptor block as usual.
-int pf_CreateFile(const char* path);
+// reader. Writes to the descriptor block as usual. With `exclusive` an
+// existing file is never opened (the error is then "File exists"); a file
+// made is given `perms` less the umask.
+int pf_CreateFile(const char* path, bool exclusive = false, unsigned perms = 0666);

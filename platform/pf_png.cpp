@@ -2,6 +2,7 @@
 
 #include "platform/pf_png.h"
 
+#include "platform/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <png.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -39,11 +39,12 @@ void onwarning(png_structp, png_const_charp) {}
 bool pf_WritePng8(const std::string& path, const std::uint8_t* pixels, int w, int h,
                   const std::uint8_t* dac6, bool exclusive, std::string& error)
 {
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | (exclusive ? O_EXCL : 0);
-    int fd = ::open(path.c_str(), flags, 0644);
+    // A frame's name may already be a FIFO: one that nothing reads from is
+    // refused at once rather than waited on for ever.
+    int fd = pf_CreateFile(path.c_str(), exclusive, 0644);
     if (fd < 0)
     {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + pf_OpenFailure();
         return false;
     }
     File file;

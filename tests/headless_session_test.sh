@@ -148,17 +148,20 @@ old" ] || fail "a run refused for its data folder changed the GIF or the recordi
         [ $written -eq 1 ] && [ -s "$R/piped" ] || fail "$option into a FIFO with a reader failed"
     done
     # A file that cannot be written as the run goes is one line; the run goes
-    # on and ends with status 1.
-    mkdir -p "$R/taken/frame-00001.png"
+    # on and ends with status 1. A frame's name that is a FIFO nothing reads
+    # from is such a file, not a wait.
+    mkdir -p "$R/taken/frame-00001.png" "$R/piped-frames"
+    mkfifo "$R/piped-frames/frame-00000.png"
     plain=$("$TC" --data "$DATA" --keys '{up*3}' 2> /dev/null)
     while IFS='|' read -r option file says; do
         [ "$file" = /dev/full ] && [ ! -w /dev/full ] && continue
-        out=$(cd "$R" && "$TC" --data "$DATA" --keys '{up*3}' "$option" "$file" 2>&1 > again.out)
+        out=$(cd "$R" && timeout 20 "$TC" --data "$DATA" --keys '{up*3}' "$option" "$file" 2>&1 > again.out)
         status=$?
         [ $status -eq 1 ] && [ "$out" = "tilecast: $says" ] || fail "$option $file: status $status, '$out'"
         [ "$(cat "$R/again.out")" = "$plain" ] || fail "$option $file: the run did not go on"
     done << ROWS
 --frames|taken|cannot write frame: $R/taken/frame-00001.png: Is a directory
+--frames|piped-frames|cannot write frame: $R/piped-frames/frame-00000.png: a FIFO that nothing reads from
 --record|/dev/full|/dev/full: cannot write: No space left on device
 --gif|/dev/full|/dev/full: cannot write GIF: Write failed (disk full?)
 ROWS
