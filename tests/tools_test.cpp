@@ -352,6 +352,16 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
                        "\0\0\0\0\0\0\0\0IEND\xae\x42\x60\x82",
                        45);
+    // Uncompressed pictures whose headers give more pixels than the files
+    // hold: a 64x64 24-bit BMP with half its rows, and a 64x64 24-bit TGA
+    // (type 2) with none.
+    std::ofstream(dir / "cut.bmp", std::ios::binary)
+        << std::string("BM\x36\x30\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x40\0\0\0\x40\0\0\0\x01\0\x18\0"
+                       "\0\0\0\0\0\x30\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+                       54)
+        << std::string(32 * 64 * 3, '\x60');
+    std::ofstream(dir / "cut.tga", std::ios::binary)
+        << std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x40\0\x18\0", 18);
     const auto picture = readFile(dir / png), texture = readFile(dir / "tex.pcx");
     const struct
     {
@@ -363,6 +373,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"huge.png old.pcx", "huge.png: 100000x100000 is too large"},
         {"rle.bmp old.pcx", "rle.bmp: a BMP file, but not one that can be read"},
         {"flat.gif old.pcx", "flat.gif: 64x0 has no pixels"},
+        {"cut.bmp old.pcx", "cut.bmp: cut short: the file ends before the 64x64 pixels"},
+        {"cut.tga old.pcx", "cut.tga: cut short: the file ends before the 64x64 pixels"},
         {". old.pcx", ".: cannot open: Is a directory"},
         {"fifo old.pcx", "fifo: not a regular file"},
         // Resized, but not written: the failure alone.

@@ -355,6 +355,48 @@ bool pngSize(std::FILE* f, long long& w, long long& h)
     h = be32(20);
     return true;
 }
+
+// stb_image's own reading of a FILE, which also notes a read that finds the
+// file already at its end. The decoders take such a read as zeros and go on,
+// so a picture whose header gives more pixels than the file holds (an
+// uncompressed BMP or TGA cut short) would otherwise come out whole, the
+// missing part black, with no word said. A whole file never needs one.
+struct Reading
+{
+    std::FILE* f;
+    bool starved = false;
+};
+
+int readsome(void* user, char* data, int size)
+{
+    auto* r = static_cast<Reading*>(user);
+    const std::size_t got = std::fread(data, 1, static_cast<std::size_t>(size), r->f);
+    if (got == 0 && size > 0)
+    {
+        r->starved = true;
+    }
+    return static_cast<int>(got);
+}
+
+void skipsome(void* user, int n)
+{
+    std::FILE* f = static_cast<Reading*>(user)->f;
+    std::fseek(f, n, SEEK_CUR);
+    // A read resets the end-of-file indicator, as stb_image's own skip does.
+    const int ch = std::fgetc(f);
+    if (ch != EOF)
+    {
+        std::ungetc(ch, f);
+    }
+}
+
+int atend(void* user)
+{
+    std::FILE* f = static_cast<Reading*>(user)->f;
+    return std::feof(f) || std::ferror(f);
+}
+
+const stbi_io_callbacks reading = {readsome, skipsome, atend};
 } // namespace
 
 Palette DefaultPalette()
@@ -436,11 +478,19 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         std::fclose(f);
         return tooLarge(w, h);
     }
-    unsigned char* rgba = stbi_load_from_file(f, &w, &h, &n, 4);
+    Reading in{f};
+    unsigned char* rgba = stbi_load_from_callbacks(&reading, &in, &w, &h, &n, 4);
     std::fclose(f);
     if (!rgba)
     {
         error = path + ": cannot decode: " + stbi_failure_reason();
+        return false;
+    }
+    if (in.starved)
+    {
+        stbi_image_free(rgba);
+        error = path + ": cut short: the file ends before the " + std::to_string(w) + "x" +
+                std::to_string(h) + " pixels its header gives";
         return false;
     }
     const ToLinear lin;
