@@ -2,6 +2,8 @@
 
 #include "platform/pf_args.h"
 
+#include "platform/pf_file.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -238,10 +240,10 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         {
         case Opt::help:
             std::fputs(pf_HelpText().c_str(), stdout);
-            return 0;
+            return pf_FinishOutput("tilecast");
         case Opt::version:
             std::printf("tilecast %s\n", TILECAST_VERSION);
-            return 0;
+            return pf_FinishOutput("tilecast");
         case Opt::headless:
             opt.headless = true;
             break;

@@ -104,6 +104,18 @@ int pf_CreateFile(const char* path, bool exclusive, unsigned perms)
     return fd;
 }
 
+int pf_FinishOutput(const char* program)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    {
+        return 0;
+    }
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+}
+
 const char* pf_OpenFailure()
 {
     return failure;

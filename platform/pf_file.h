@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+// Flushes standard output and returns the exit status of a run whose only
+// work was to write there (--help, --version): 0, or 1 when the text could
+// not be written (a full disk), said in one line on standard error.
+int pf_FinishOutput(const char* program);
+
 // Opens `path` for reading with `mode` ("r" or "rb"), or returns null with the
 // reason in pf_OpenFailure(): "cannot open: <system error>" (a folder gives
 // "cannot open: Is a directory") or "not a regular file".

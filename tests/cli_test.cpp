@@ -71,6 +71,33 @@ TEST(Cli, HelpAndVersion)
     EXPECT_EQ(v.out, "tilecast " TC_VERSION "\n"); // the project's version
 }
 
+// A text that cannot be written is a failure, said once: each command's
+// --help and --version into a full disk.
+TEST(Cli, HelpAndVersionThatCannotBeWrittenFail)
+{
+    if (::access("/dev/full", W_OK) != 0)
+    {
+        GTEST_SKIP() << "no /dev/full to write to";
+    }
+    for (const char* program : {"tilecast", "tilecast-world", "tilecast-pcx"})
+    {
+        for (const char* option : {"--help", "--version"})
+        {
+            SCOPED_TRACE(std::string(program) + " " + option);
+            fs::path err =
+                fs::temp_directory_path() / ("tilecast_cli_full_" + std::to_string(::getpid()));
+            std::string cmd = "timeout 60 '" TC_BINARY_DIR "/" + std::string(program) + "' " +
+                              option + " >/dev/full 2>'" + err.string() + "'";
+            int raw = std::system(cmd.c_str());
+            std::string said = slurp(err);
+            fs::remove(err);
+            EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << said;
+            EXPECT_EQ(said, std::string(program) +
+                                ": cannot write to standard output: No space left on device\n");
+        }
+    }
+}
+
 TEST(Cli, ReadmeShowsTheHelpAsItIs)
 {
     // The block under the README's "## Options" heading is --help word for word.

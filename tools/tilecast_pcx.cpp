@@ -161,12 +161,12 @@ int main(int argc, char** argv)
         if (a == "-h" || a == "--help")
         {
             std::fputs(usageText, stdout);
-            return 0;
+            return pf_FinishOutput("tilecast-pcx");
         }
         if (a == "--version")
         {
             std::printf("tilecast-pcx %s\n", TILECAST_VERSION);
-            return 0;
+            return pf_FinishOutput("tilecast-pcx");
         }
         if (a == "--key-from-alpha")
         {

@@ -698,12 +698,12 @@ int main(int argc, char** argv)
         if (a == "-h" || a == "--help")
         {
             std::fputs(helpText, stdout);
-            return 0;
+            return pf_FinishOutput("tilecast-world");
         }
         if (a == "--version")
         {
             std::printf("tilecast-world %s\n", TILECAST_VERSION);
-            return 0;
+            return pf_FinishOutput("tilecast-world");
         }
         if (a == "--raw")
         {
