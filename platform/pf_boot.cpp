@@ -11,6 +11,7 @@
 #include "platform/pf_term.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -125,6 +126,13 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     {
         error = opt.record + ": is also the GIF being written; record to another file";
         return false;
+    }
+    // A recording, a GIF or a frame may go into a FIFO whose reader can go
+    // away while the run goes: the writes then fail (and are said so, once)
+    // instead of the signal ending the program on the spot.
+    if (!opt.record.empty() || !opt.gif.empty() || !opt.frames.empty())
+    {
+        std::signal(SIGPIPE, SIG_IGN);
     }
     // The data folder is checked before any file is made, so that a run
     // refused for it leaves every file as it was.

@@ -146,6 +146,24 @@ old" ] || fail "a run refused for its data folder changed the GIF or the recordi
         [ $written -eq 1 ] || kill $reader 2> /dev/null
         wait $reader
         [ $written -eq 1 ] && [ -s "$R/piped" ] || fail "$option into a FIFO with a reader failed"
+        # A reader that leaves early: what is left cannot be written, which
+        # is said once, and the run goes on to its end with status 1.
+        head -c 1 "$R/pipe" > /dev/null &
+        reader=$!
+        for _ in $(seq 100); do
+            said=$(cd "$R" && timeout 20 "$TC" --data "$DATA" --keys '{up*3000}' $option pipe 2>&1 > left.out)
+            status=$?
+            [ $status -eq 1 ] && [ "$said" = "tilecast: pipe: a FIFO that nothing reads from" ] || break
+            sleep 0.1
+        done
+        kill $reader 2> /dev/null
+        wait $reader
+        case $option in
+        --record) want="tilecast: pipe: cannot write: Broken pipe" ;;
+        *) want="tilecast: pipe: cannot write GIF: Write failed (disk full?)" ;;
+        esac
+        [ $status -eq 1 ] && [ "$said" = "$want" ] && [ "$(cat "$R/left.out")" = "$(cat "$R/out")" ] ||
+            fail "$option into a FIFO whose reader leaves: status $status, '$said'"
     done
     # A file that cannot be written as the run goes is one line; the run goes
     # on and ends with status 1. A frame's name that is a FIFO nothing reads
