@@ -578,14 +578,22 @@ TEST_F(Tools, WorldThatCannotBeWrittenWholeLeavesTheOldOne)
 {
     writePlan(dir, "");
     writeSmallPicture(dir / "small.png");
+    enum class In
+    {
+        folder,
+        fifo,
+        sectorplan // the sector plan that the new plan names, kept under that name
+    };
     const struct
     {
         const char* what;
-        bool fifo; // else a folder
+        In in;
         std::string error;
     } cases[] = {
-        {"a folder", false, "out/wall15.pcx: is a folder, not a file"},
-        {"a FIFO", true, "out/wall15.pcx: not a regular file"},
+        {"a folder", In::folder, "out/wall15.pcx: is a folder, not a file"},
+        {"a FIFO", In::fifo, "out/wall15.pcx: not a regular file"},
+        {"a file the plan reads", In::sectorplan,
+         "out/wall15.pcx: is a file the plan is made from; write the world to another folder"},
     };
     for (const auto& c : cases)
     {
@@ -593,13 +601,18 @@ TEST_F(Tools, WorldThatCannotBeWrittenWholeLeavesTheOldOne)
         fs::remove_all(dir / "out");
         ASSERT_EQ(run("'" + worldTool + "' plan.txt out").status, 0);
         fs::remove(dir / "out" / "wall15.pcx");
-        if (c.fifo)
+        if (c.in == In::fifo)
         {
             ASSERT_EQ(::mkfifo((dir / "out" / "wall15.pcx").c_str(), 0600), 0);
         }
-        else
+        else if (c.in == In::folder)
         {
             fs::create_directory(dir / "out" / "wall15.pcx");
+        }
+        else
+        {
+            fs::copy_file(fs::path(TC_SOURCE_DIR) / "data" / "quarvel.txt",
+                          dir / "out" / "wall15.pcx");
         }
         std::map<std::string, std::vector<std::uint8_t>> before;
         for (const auto& e : fs::directory_iterator(dir / "out"))
@@ -612,7 +625,9 @@ TEST_F(Tools, WorldThatCannotBeWrittenWholeLeavesTheOldOne)
         // Another picture for slot 1 and another wall texture for the border.
         std::string plan = readText(dir / "plan.txt");
         plan.replace(plan.find("solid S 2"), 9, "solid S 4");
-        std::ofstream(dir / "other.txt") << plan << "texture 1 small.png\n";
+        std::ofstream(dir / "other.txt")
+            << plan << "texture 1 small.png\n"
+            << (c.in == In::sectorplan ? "sectors out/wall15.pcx\n" : "");
         Outcome r = run("timeout 60 '" + worldTool + "' other.txt out");
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;

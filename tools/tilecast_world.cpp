@@ -27,6 +27,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -309,6 +310,32 @@ bool slurp(const std::string& path, std::string& bytes, std::string& error)
         error = path + ": cannot read";
     }
     return ok;
+}
+
+// True when writing `bytes` to `target` would change a file the plan is made
+// from (the plan itself, its sector plan, a picture): a plan kept in the
+// world's folder under one of the world's names. The same bytes again (a MAP
+// file copied onto itself) change nothing.
+bool changesAnInput(const std::string& target, const std::vector<std::uint8_t>& bytes,
+                    const std::vector<std::string>& inputs)
+{
+    struct stat t, in;
+    if (::stat(target.c_str(), &t) != 0)
+    {
+        return false;
+    }
+    for (const std::string& input : inputs)
+    {
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == t.st_dev && in.st_ino == t.st_ino)
+        {
+            std::string now, error;
+            return !slurp(input, now, error) || now.size() != bytes.size() ||
+                   !std::equal(bytes.begin(), bytes.end(), now.begin(),
+                               [](std::uint8_t b, char c)
+                               { return b == static_cast<std::uint8_t>(c); });
+        }
+    }
+    return false;
 }
 
 bool readPlan(const std::string& file, Plan& plan)
@@ -853,11 +880,26 @@ int main(int argc, char** argv)
     }
     // Every file is checked before any is written, so that a rename cannot
     // fail half-way through and leave the folder half old and half new.
+    std::vector<std::string> inputs = {planFile};
+    if (!plan.sectors.empty())
+    {
+        inputs.push_back(plan.sectors);
+    }
+    for (const auto& img : plan.images)
+    {
+        inputs.push_back(img.second.file);
+    }
     for (const auto& f : files)
     {
-        if (!texconv::CheckTarget(outDir + "/" + f.first, error))
+        const std::string target = outDir + "/" + f.first;
+        if (!texconv::CheckTarget(target, error))
         {
             return failed(error);
+        }
+        if (changesAnInput(target, f.second, inputs))
+        {
+            return failed(target + ": is a file the plan is made from; write the world to "
+                                   "another folder");
         }
     }
     std::vector<std::string> temps;
