@@ -404,7 +404,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(readText(dir / "old.pcx"), "the old file");
     }
-    for (const char* args : {"", "one.png", "a b c", "a b --dither sharp", "a b --bogus"})
+    for (const char* args :
+         {"", "one.png", "a b c", "a b --dither sharp", "a b --bogus", "a b --palette ''"})
     {
         EXPECT_EQ(pcx(args).status, 2) << args;
     }

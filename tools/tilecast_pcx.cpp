@@ -182,6 +182,11 @@ int main(int argc, char** argv)
             {
                 return usage("missing argument for --palette");
             }
+            // An empty name would quietly mean the default palette.
+            if (v.empty())
+            {
+                return usage("--palette needs a file name, not an empty one");
+            }
             palette = v;
         }
         else if ((got = value("--dither", v)) != 0)
