@@ -299,6 +299,31 @@ TEST_F(Tools, ReadsEachPictureFormatAndSaysWhenItResizes)
 // A large picture costs memory in proportion to its own bytes, not 32 bytes
 // a pixel: 4096x2048 is 8 MB of pixels, and held whole in linear light it
 // took 300 MB.
+// The peak resident memory, in kB, of tilecast-pcx IN OUT (its standard error
+// dropped), and its exit status; -1 when it could not be run.
+long peakResidentKb(const std::string& in, const std::string& out, int& status)
+{
+    const char* argv[] = {pcxTool.c_str(), in.c_str(), out.c_str(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, pcxTool.c_str(), &quiet, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int raw = 0;
+    struct rusage use
+    {
+    };
+    if (spawned != 0 || ::wait4(pid, &raw, 0, &use) != pid)
+    {
+        status = -1;
+        return -1;
+    }
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return use.ru_maxrss;
+}
+
 TEST_F(Tools, LargePictureIsResizedWithoutHoldingItWhole)
 {
     constexpr int w = 4096, h = 2048;
@@ -307,23 +332,10 @@ TEST_F(Tools, LargePictureIsResizedWithoutHoldingItWhole)
     ASSERT_TRUE(
         pf_WritePng8((dir / "large.png").string(), px.data(), w, h, dac6().data(), false, error))
         << error;
-    std::string in = (dir / "large.png").string(), out = (dir / "large.pcx").string();
-    const char* argv[] = {pcxTool.c_str(), in.c_str(), out.c_str(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&pid, pcxTool.c_str(), &quiet, nullptr, const_cast<char**>(argv), environ),
-        0);
-    posix_spawn_file_actions_destroy(&quiet);
-    int status = 0;
-    struct rusage use
-    {
-    };
-    ASSERT_EQ(::wait4(pid, &status, 0, &use), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_LT(use.ru_maxrss, 160L * 1024) << "peak resident kB";
+    int status = -1;
+    EXPECT_LT(peakResidentKb((dir / "large.png").string(), (dir / "large.pcx").string(), status),
+              160L * 1024);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(texels("large.pcx"), std::vector<std::uint8_t>(TEXTURE_BYTES, 16 * 5 + 9));
 }
 
@@ -352,16 +364,20 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0"
                        "\0\0\0\0\0\0\0\0IEND\xae\x42\x60\x82",
                        45);
-    // Uncompressed pictures whose headers give more pixels than the files
-    // hold: a 64x64 24-bit BMP with half its rows, and a 64x64 24-bit TGA
-    // (type 2) with none.
+    // Pictures whose headers give more pixels than the files hold: a 64x64
+    // 24-bit BMP with half its rows, a 16384x4096 24-bit TGA (type 2) with
+    // none, told by its size before any pixel is made, and a 64x64 run-length
+    // TGA (type 10) whose first packet of 128 pixels ends after 50.
     std::ofstream(dir / "cut.bmp", std::ios::binary)
         << std::string("BM\x36\x30\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x40\0\0\0\x40\0\0\0\x01\0\x18\0"
                        "\0\0\0\0\0\x30\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
                        54)
         << std::string(32 * 64 * 3, '\x60');
     std::ofstream(dir / "cut.tga", std::ios::binary)
-        << std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x40\0\x18\0", 18);
+        << std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\0\x40\0\x10\x18\0", 18);
+    std::ofstream(dir / "cut-rle.tga", std::ios::binary)
+        << std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\x40\0\x40\0\x18\0\x7f", 19)
+        << std::string(50 * 3, '\x60');
     const auto picture = readFile(dir / png), texture = readFile(dir / "tex.pcx");
     const struct
     {
@@ -374,7 +390,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"rle.bmp old.pcx", "rle.bmp: a BMP file, but not one that can be read"},
         {"flat.gif old.pcx", "flat.gif: 64x0 has no pixels"},
         {"cut.bmp old.pcx", "cut.bmp: cut short: the file ends before the 64x64 pixels"},
-        {"cut.tga old.pcx", "cut.tga: cut short: the file ends before the 64x64 pixels"},
+        {"cut.tga old.pcx", "cut.tga: cut short: the file ends before the 16384x4096 pixels"},
+        {"cut-rle.tga old.pcx", "cut-rle.tga: cut short: the file ends before the 64x64 pixels"},
         {". old.pcx", ".: cannot open: Is a directory"},
         {"fifo old.pcx", "fifo: not a regular file"},
         // Resized, but not written: the failure alone.
@@ -404,6 +421,11 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(readText(dir / "old.pcx"), "the old file");
     }
+    // A header alone costs no more memory than a small picture.
+    int status = -1;
+    EXPECT_LT(peakResidentKb((dir / "cut.tga").string(), (dir / "old.pcx").string(), status),
+              32L * 1024);
+    EXPECT_EQ(status, 1);
     for (const char* args :
          {"", "one.png", "a b c", "a b --dither sharp", "a b --bogus", "a b --palette ''"})
     {

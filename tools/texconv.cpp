@@ -397,6 +397,46 @@ int atend(void* user)
 }
 
 const stbi_io_callbacks reading = {readsome, skipsome, atend};
+
+// The fewest bytes an uncompressed BMP, or a TGA, of w x h pixels can be,
+// from its header; 0 when `f` is neither (or its header is not one the
+// bound is known for). The decoders make the whole picture before they find
+// a file short, which for a header alone claiming 16384x4096 is half a
+// gigabyte, so such a file is told by its size first.
+long long leastBytes(std::FILE* f, int w, int h)
+{
+    unsigned char b[54] = {};
+    std::rewind(f);
+    const std::size_t n = std::fread(b, 1, sizeof b, f);
+    std::rewind(f);
+    auto le16 = [&](int at) { return b[at] | b[at + 1] << 8; };
+    auto le32 = [&](int at)
+    { return static_cast<long long>(le16(at)) | static_cast<long long>(le16(at + 2)) << 16; };
+    const long long pixels = static_cast<long long>(w) * h;
+    if (n >= 54 && b[0] == 'B' && b[1] == 'M')
+    {
+        // Rows padded to 4 bytes, but the last row's padding may be left out.
+        const long long bpp = le16(28), header = le32(14), compression = le32(30);
+        if (header < 40 || (compression != 0 && compression != 3) || bpp < 1 || bpp > 32)
+        {
+            return 0;
+        }
+        const long long row = (w * bpp + 7) / 8, stride = (w * bpp + 31) / 32 * 4;
+        return 14 + header + stride * (h - 1) + row;
+    }
+    // A TGA header (stb_image reads TGA when no other format fits): 18 bytes,
+    // then the image ID, then pixels of whole bytes each, or run-length
+    // packets of a count byte and one pixel for up to 128 pixels.
+    const int type = b[2];
+    if (n >= 18 && b[1] <= 1 && le16(12) == w && le16(14) == h &&
+        (type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11))
+    {
+        const long long bytes = (b[16] + 7) / 8;
+        const long long data = type < 8 ? pixels * bytes : (pixels + 127) / 128 * (1 + bytes);
+        return 18 + b[0] + data;
+    }
+    return 0;
+}
 } // namespace
 
 Palette DefaultPalette()
@@ -478,6 +518,18 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         std::fclose(f);
         return tooLarge(w, h);
     }
+    auto cutShort = [&]()
+    {
+        error = path + ": cut short: the file ends before the " + std::to_string(w) + "x" +
+                std::to_string(h) + " pixels its header gives";
+        return false;
+    };
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size < leastBytes(f, w, h))
+    {
+        std::fclose(f);
+        return cutShort();
+    }
     Reading in{f};
     unsigned char* rgba = stbi_load_from_callbacks(&reading, &in, &w, &h, &n, 4);
     std::fclose(f);
@@ -489,9 +541,7 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
     if (in.starved)
     {
         stbi_image_free(rgba);
-        error = path + ": cut short: the file ends before the " + std::to_string(w) + "x" +
-                std::to_string(h) + " pixels its header gives";
-        return false;
+        return cutShort();
     }
     const ToLinear lin;
     std::vector<Linear> px;
