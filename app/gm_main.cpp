@@ -6,6 +6,7 @@
 #include "mapview/db_rays.h"
 #include "platform/pf_args.h"
 #include "platform/pf_boot.h"
+#include "platform/pf_file.h"
 #include "platform/pf_home.h"
 #include "render/re_light.h"
 #include "render/re_sprte.h"
@@ -112,6 +113,12 @@ int main(int argc, char** argv)
     // A file the options asked for that could not be written whole makes the
     // run fail, though it went on to its end.
     if (!pf_Close() && status == 0)
+    {
+        status = 1;
+    }
+    // So does a run whose messages could not be written (standard output
+    // into a full disk): said in one line.
+    if (pf_FinishOutput("tilecast") != 0 && status == 0)
     {
         status = 1;
     }

@@ -72,29 +72,38 @@ TEST(Cli, HelpAndVersion)
 }
 
 // A text that cannot be written is a failure, said once: each command's
-// --help and --version into a full disk.
-TEST(Cli, HelpAndVersionThatCannotBeWrittenFail)
+// --help and --version, and a run's messages, into a full disk.
+TEST(Cli, OutputThatCannotBeWrittenFails)
 {
     if (::access("/dev/full", W_OK) != 0)
     {
         GTEST_SKIP() << "no /dev/full to write to";
     }
-    for (const char* program : {"tilecast", "tilecast-world", "tilecast-pcx"})
+    const std::string run = "--headless --keys '{esc}' --data '" TC_DATA_DIR "'";
+    const struct
     {
-        for (const char* option : {"--help", "--version"})
-        {
-            SCOPED_TRACE(std::string(program) + " " + option);
-            fs::path err =
-                fs::temp_directory_path() / ("tilecast_cli_full_" + std::to_string(::getpid()));
-            std::string cmd = "timeout 60 '" TC_BINARY_DIR "/" + std::string(program) + "' " +
-                              option + " >/dev/full 2>'" + err.string() + "'";
-            int raw = std::system(cmd.c_str());
-            std::string said = slurp(err);
-            fs::remove(err);
-            EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << said;
-            EXPECT_EQ(said, std::string(program) +
-                                ": cannot write to standard output: No space left on device\n");
-        }
+        const char* program;
+        std::string args;
+    } cases[] = {{"tilecast", "--help"},
+                 {"tilecast", "--version"},
+                 {"tilecast-world", "--help"},
+                 {"tilecast-world", "--version"},
+                 {"tilecast-pcx", "--help"},
+                 {"tilecast-pcx", "--version"},
+                 {"tilecast", run}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        fs::path err =
+            fs::temp_directory_path() / ("tilecast_cli_full_" + std::to_string(::getpid()));
+        std::string cmd = "timeout 60 '" TC_BINARY_DIR "/" + std::string(c.program) + "' " +
+                          c.args + " >/dev/full 2>'" + err.string() + "'";
+        int raw = std::system(cmd.c_str());
+        std::string said = slurp(err);
+        fs::remove(err);
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << said;
+        EXPECT_EQ(said, std::string(c.program) +
+                            ": cannot write to standard output: No space left on device\n");
     }
 }
 
