@@ -62,6 +62,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -541,9 +542,11 @@ void screenshot()
             nextshot++;
             return;
         }
-        if (::access(file.c_str(), F_OK) != 0)
+        struct stat st;
+        if (::lstat(file.c_str(), &st) != 0)
         {
-            // Not a name taken by another file: the folder itself refuses.
+            // Not a name taken by another file (or a link, even to
+            // nowhere): the folder itself refuses.
             std::fprintf(stderr, "tilecast: cannot save screenshot: %s\n", error.c_str());
             return;
         }

@@ -162,7 +162,7 @@ if [ "$got" != "$expect" ]; then
 fi
 
 # F12 wrote the picture as tilecast-0001.png; a second F12 must not overwrite
-# a file that is there already.
+# a file that is there already, nor follow a symbolic link to nowhere.
 if [ -f "$P/tilecast-0001.png" ]; then
     $PY - "$P/tilecast-0001.png" "$P/ref.png" << 'EOF' || fail "screenshot differs from the picture"
 import sys
@@ -175,14 +175,16 @@ if list(shot.convert("RGB").getdata()) != list(ref.convert("RGB").getdata()):
 EOF
     cp "$P/tilecast-0001.png" "$WORK/first.png"
     echo taken > "$P/tilecast-0002.png"
+    ln -s "$WORK/nowhere.png" "$P/tilecast-0003.png"
     xdotool key F12
     for _ in $(seq 50); do
-        if [ -f "$P/tilecast-0003.png" ]; then break; fi
+        if [ -f "$P/tilecast-0004.png" ]; then break; fi
         sleep 0.1
     done
-    [ -f "$P/tilecast-0003.png" ] || fail "second F12 did not write tilecast-0003.png"
+    [ -f "$P/tilecast-0004.png" ] || fail "second F12 did not write tilecast-0004.png"
     cmp -s "$P/tilecast-0001.png" "$WORK/first.png" || fail "second F12 overwrote tilecast-0001.png"
     [ "$(cat "$P/tilecast-0002.png")" = taken ] || fail "second F12 overwrote tilecast-0002.png"
+    [ ! -e "$WORK/nowhere.png" ] || fail "second F12 wrote through the link tilecast-0003.png"
 else
     fail "F12 wrote no tilecast-0001.png"
 fi
