@@ -7,6 +7,7 @@
 #include "assets/mi_map.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_pc.h"
+#include "tc_files.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,6 @@ void write(const std::string& name, const std::string& bytes)
 {
     std::ofstream f(name, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read(const std::string& name)
-{
-    std::ifstream f(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 std::string repeat(const std::string& s, int n)
@@ -629,9 +624,9 @@ open(sys.argv[1] + '.pal', 'wb').write(bytes(im.getpalette()[:768]).ljust(768, b
         const std::string n = name;
         ASSERT_TRUE(run("/usr/bin/python3 dump.py " + n));
         ASSERT_TRUE(run("/usr/bin/convert " + n + " -depth 8 rgb:" + n + ".rgb"));
-        const std::string idx = read(n + ".idx");
-        const std::string pal = read(n + ".pal");
-        const std::string rgb = read(n + ".rgb");
+        const std::string idx = tc_ReadText(n + ".idx");
+        const std::string pal = tc_ReadText(n + ".pal");
+        const std::string rgb = tc_ReadText(n + ".rgb");
         ASSERT_EQ(idx.size(), 4096u);
         ASSERT_EQ(pal.size(), 768u);
         ASSERT_EQ(rgb.size(), 3u * 4096u);

@@ -12,14 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "sectorview/mapfile.h"
+#include "tc_files.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,14 +45,6 @@ const char* griddirs[] = {"wall_u.map", "wall_d.map", "wall_r.map",
 const char* textures[] = {"enemy00.pcx", "wall00.pcx", "wall10.pcx", "wall11.pcx",
                           "wall12.pcx",  "wall13.pcx", "wall14.pcx", "wall15.pcx",
                           "wall16.pcx",  "wall17.pcx", "wall18.pcx"};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void put(const fs::path& p, const std::string& bytes)
 {
@@ -198,7 +189,7 @@ std::vector<Case> cases()
     {
         return [n](const fs::path& p)
         {
-            std::string s = slurp(p);
+            std::string s = tc_ReadText(p);
             put(p, s.substr(0, n < 0 ? s.size() / 2 : static_cast<std::size_t>(n)));
         };
     };
@@ -207,7 +198,7 @@ std::vector<Case> cases()
     {
         return [at, bytes](const fs::path& p)
         {
-            std::string s = slurp(p);
+            std::string s = tc_ReadText(p);
             s.replace(at, bytes.size(), bytes);
             put(p, s);
         };
@@ -394,16 +385,6 @@ class BadInput : public ::testing::TestWithParam<Case>
 {
 };
 
-int run(const std::string& cmd)
-{
-    int st = std::system(cmd.c_str());
-    if (st == -1 || !WIFEXITED(st))
-    {
-        return -1;
-    }
-    return WEXITSTATUS(st);
-}
-
 // The command that runs the program as the user nobody when the tests run
 // as root, for whom permission bits stop nothing; "" when that cannot be
 // done here. Run as anyone else, the program runs as that user.
@@ -419,7 +400,7 @@ std::string unprivileged(std::string& why)
         why = "running as root and there is no user nobody";
         return "";
     }
-    if (run("setpriv --version >/dev/null 2>&1") != 0)
+    if (tc_Run("setpriv --version >/dev/null 2>&1") != 0)
     {
         why = "running as root and setpriv (util-linux) is not installed";
         return "";
@@ -486,9 +467,9 @@ TEST_P(BadInput, RunEndsWithItsOutcomeAndOneLineAboutTheFile)
     std::string cmd = "timeout 20" + as + "'" + binary + "' --headless --task " +
                       std::to_string(c.task) + " " + keys + " --data '" + world.string() + "' >'" +
                       (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    int status = run(cmd);
-    std::string out = slurp(dir / "out");
-    std::string err = slurp(dir / "err");
+    int status = tc_Run(cmd);
+    std::string out = tc_ReadText(dir / "out");
+    std::string err = tc_ReadText(dir / "err");
     std::error_code ec;
     fs::permissions(world / c.file, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir, ec);

@@ -1,17 +1,15 @@
 // The program as a user runs it: options, messages, exit status, the
 // standard output contract of a headless run.
 
+#include "tc_files.h"
 #include "tc_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -25,14 +23,6 @@ struct Outcome
     std::string err;
 };
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Runs tilecast with `args` (a shell-quoted string) in `dir`, without a display.
 Outcome tilecast(const std::string& args, const fs::path& dir = TC_DATA_DIR)
 {
@@ -43,8 +33,8 @@ Outcome tilecast(const std::string& args, const fs::path& dir = TC_DATA_DIR)
         "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" TC_BINARY_DIR
         "/tilecast' " +
         args + " >'" + (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
-    int raw = std::system(cmd.c_str());
-    Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(tmp / "out"), slurp(tmp / "err")};
+    const int status = tc_Run(cmd);
+    Outcome r{status, tc_ReadText(tmp / "out"), tc_ReadText(tmp / "err")};
     fs::remove_all(tmp);
     return r;
 }
@@ -98,10 +88,10 @@ TEST(Cli, OutputThatCannotBeWrittenFails)
             fs::temp_directory_path() / ("tilecast_cli_full_" + std::to_string(::getpid()));
         std::string cmd = "timeout 60 '" TC_BINARY_DIR "/" + std::string(c.program) + "' " +
                           c.args + " >/dev/full 2>'" + err.string() + "'";
-        int raw = std::system(cmd.c_str());
-        std::string said = slurp(err);
+        const int status = tc_Run(cmd);
+        std::string said = tc_ReadText(err);
         fs::remove(err);
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << said;
+        EXPECT_EQ(status, 1) << said;
         EXPECT_EQ(said, std::string(c.program) +
                             ": cannot write to standard output: No space left on device\n");
     }
@@ -110,7 +100,7 @@ TEST(Cli, OutputThatCannotBeWrittenFails)
 TEST(Cli, ReadmeShowsTheHelpAsItIs)
 {
     // The block under the README's "## Options" heading is --help word for word.
-    std::istringstream readme(slurp(fs::path(TC_SOURCE_DIR) / "README.md"));
+    std::istringstream readme(tc_ReadText(fs::path(TC_SOURCE_DIR) / "README.md"));
     std::string line, block;
     bool heading = false, inblock = false;
     while (std::getline(readme, line))
@@ -201,7 +191,8 @@ TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
     Outcome there =
         tilecast("--headless --keys '{esc}' --frames '" + (empty / "f2").string() + "'");
     EXPECT_EQ(there.err, "");
-    EXPECT_EQ(slurp(empty / "f" / "frame-00000.png"), slurp(empty / "f2" / "frame-00000.png"));
+    EXPECT_EQ(tc_ReadText(empty / "f" / "frame-00000.png"),
+              tc_ReadText(empty / "f2" / "frame-00000.png"));
     // --data names the empty folder: it is read as it is, and the line says why
     // the world is empty.
     Outcome named = tilecast("--headless --keys '{esc}' --data .", empty);

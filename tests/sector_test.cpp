@@ -3,6 +3,7 @@
 // the viewer loop on its own default map and on real version-7 MAP files,
 // and every file the viewer refuses.
 
+#include "tc_files.h"
 #include "tc_fixture.h"
 #include "tc_sectormaps.h"
 
@@ -126,12 +127,6 @@ std::vector<std::uint8_t> encode(const Map& m, const q_MapStart& h)
 Map squareroom()
 {
     return build({{{2000, 2000, 1}, {-2000, 2000, 2}, {-2000, -2000, 3}, {2000, -2000, 4}}});
-}
-
-std::vector<std::uint8_t> readfile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 // A fresh folder as the working directory for the length of a test.
@@ -966,7 +961,7 @@ TEST(Viewer, StartAdjustmentAndHeadingRange)
 // the default map at 786 + 1263 = 2049 it does, and that picture gets a frame.
 TEST(Viewer, ZeroOfAnExtendedKeyRedrawsIntoAFrame)
 {
-    std::vector<std::uint8_t> bytes = readfile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP");
+    std::vector<std::uint8_t> bytes = tc_ReadBytes(fs::path(TC_DATA_DIR) / "QUARVEL.MAP");
     ASSERT_GE(bytes.size(), 18u);
     bytes[16] = 786 & 0xFF;
     bytes[17] = 786 >> 8;
@@ -1108,7 +1103,7 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
     for (const Case& c : cases)
     {
         InTempDir dir;
-        const std::vector<std::uint8_t> bytes = readfile(tc_Fixture(c.file));
+        const std::vector<std::uint8_t> bytes = tc_ReadBytes(tc_Fixture(c.file));
         ASSERT_GE(bytes.size(), 22u) << c.file;
         dir.write(bytes);
         ViewRun r = view(keys);
@@ -1202,7 +1197,7 @@ TEST(Refusal, RealMapsWithTooManyWalls)
     for (const Case& c : cases)
     {
         InTempDir dir;
-        dir.write(readfile(tc_Fixture(c.file)));
+        dir.write(tc_ReadBytes(tc_Fixture(c.file)));
         Refused r = refusal();
         EXPECT_EQ(r.status, 1) << c.file;
         EXPECT_EQ(r.out, "") << c.file;
@@ -1270,7 +1265,7 @@ TEST(Refusal, CountsStartSectorAndLength)
 
 TEST(DefaultMap, IsACompleteConsistentMapFile)
 {
-    const std::vector<std::uint8_t> bytes = readfile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP");
+    const std::vector<std::uint8_t> bytes = tc_ReadBytes(fs::path(TC_DATA_DIR) / "QUARVEL.MAP");
     ASSERT_GE(bytes.size(), 24u);
     InTempDir dir;
     dir.write(bytes);
@@ -1323,7 +1318,7 @@ TEST(DefaultMap, IsACompleteConsistentMapFile)
 TEST(DefaultMap, StartViewLooksSeveralPortalsDeep)
 {
     InTempDir dir;
-    dir.write(readfile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP"));
+    dir.write(tc_ReadBytes(fs::path(TC_DATA_DIR) / "QUARVEL.MAP"));
     ViewRun r = view({});
     ASSERT_EQ(r.frames.size(), 1u);
     // The viewer stands inside the start sector: every wall of it in front

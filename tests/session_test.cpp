@@ -7,12 +7,12 @@
 #include "platform/pf_keyscript.h"
 #include "platform/pf_pc.h"
 #include "platform/pf_session.h"
+#include "tc_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,14 +21,6 @@
 
 namespace
 {
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<int> parsed(const std::string& script)
 {
     std::vector<int> codes;
@@ -92,15 +84,16 @@ TEST_F(Session, EveryKeyIsInTheFileAsSoonAsItIsRead)
         if (!prefix)
         {
             const std::vector<int> read(keys.begin(), keys.begin() + static_cast<long>(i) + 1);
-            EXPECT_EQ(parsed(slurp(path)), read) << "after key " << i;
+            EXPECT_EQ(parsed(tc_ReadText(path)), read) << "after key " << i;
         }
     }
     pf_ReadKey(); // the queue is empty: ESC
     pf_session_End();
     std::vector<int> all = keys;
     all.push_back(27);
-    EXPECT_EQ(parsed(slurp(path)), all);
-    EXPECT_EQ(slurp(path), "{up}a{#0}{#200}K{left}{lbrace}{rbrace}{space}{home}{f10}{left}{esc}\n");
+    EXPECT_EQ(parsed(tc_ReadText(path)), all);
+    EXPECT_EQ(tc_ReadText(path),
+              "{up}a{#0}{#200}K{left}{lbrace}{rbrace}{space}{home}{f10}{left}{esc}\n");
 }
 
 TEST_F(Session, ALongRecordingIsBrokenIntoLinesAndEndsWithAWaitingZero)
@@ -114,7 +107,7 @@ TEST_F(Session, ALongRecordingIsBrokenIntoLinesAndEndsWithAWaitingZero)
         pf_ReadKey();
     }
     pf_session_End();
-    const std::string text = slurp(path);
+    const std::string text = tc_ReadText(path);
     EXPECT_EQ(parsed(text), keys);
     std::istringstream lines(text);
     std::string line;

@@ -7,6 +7,7 @@
 #include "assets/mi_files.h"
 #include "platform/pf_pc.h"
 #include "platform/pf_png.h"
+#include "tc_files.h"
 
 #include <gtest/gtest.h>
 
@@ -33,19 +34,6 @@ namespace fs = std::filesystem;
 const std::string pcxTool = std::string(TC_BINARY_DIR) + "/tilecast-pcx";
 const std::string worldTool = std::string(TC_BINARY_DIR) + "/tilecast-world";
 const char* const convert = "/usr/bin/convert";
-
-std::vector<std::uint8_t> readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>());
-}
-
-std::string readText(const fs::path& p)
-{
-    auto b = readFile(p);
-    return std::string(b.begin(), b.end());
-}
 
 struct Outcome
 {
@@ -76,9 +64,8 @@ class Tools : public ::testing::Test
     {
         std::string full = "cd '" + dir.string() + "' && " + cmd + " >'" +
                            (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-        int raw = std::system(full.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readText(dir / "err.txt"),
-                readText(dir / "out.txt")};
+        const int status = tc_Run(full);
+        return {status, tc_ReadText(dir / "err.txt"), tc_ReadText(dir / "out.txt")};
     }
     // A command that waits on a file it should refuse fails by the timeout.
     Outcome pcx(const std::string& args)
@@ -111,7 +98,7 @@ class Tools : public ::testing::Test
 // The default world's palette, as the program shows it (6-bit DAC values).
 std::vector<std::uint8_t> dac6()
 {
-    auto pal = readFile(fs::path(TC_DATA_DIR) / "pal.pcx");
+    auto pal = tc_ReadBytes(fs::path(TC_DATA_DIR) / "pal.pcx");
     std::vector<std::uint8_t> d(pal.end() - 768, pal.end());
     for (std::uint8_t& c : d)
     {
@@ -188,7 +175,7 @@ TEST_F(Tools, AnotherPaletteIsMatchedAndStoredAtTheEnd)
 {
     // The default world's palette back to front, in a file of its own with
     // something before it: only its last 768 bytes count.
-    auto def = readFile(fs::path(TC_DATA_DIR) / "pal.pcx");
+    auto def = tc_ReadBytes(fs::path(TC_DATA_DIR) / "pal.pcx");
     std::vector<std::uint8_t> block(768), d6(768);
     for (std::size_t i = 0; i < 256; i++)
     {
@@ -224,7 +211,7 @@ TEST_F(Tools, AnotherPaletteIsMatchedAndStoredAtTheEnd)
     Outcome r = pcx("in.png out.pcx --palette mine.pal");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(texels("out.pcx"), picture);
-    auto out = readFile(dir / "out.pcx");
+    auto out = tc_ReadBytes(dir / "out.pcx");
     ASSERT_GT(out.size(), 128u + 769u);
     EXPECT_EQ(out[out.size() - 769], 0x0C) << "the palette marker";
     EXPECT_EQ(std::vector<std::uint8_t>(out.end() - 768, out.end()), block);
@@ -378,7 +365,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     std::ofstream(dir / "cut-rle.tga", std::ios::binary)
         << std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\x40\0\x40\0\x18\0\x7f", 19)
         << std::string(50 * 3, '\x60');
-    const auto picture = readFile(dir / png), texture = readFile(dir / "tex.pcx");
+    const auto picture = tc_ReadBytes(dir / png), texture = tc_ReadBytes(dir / "tex.pcx");
     const struct
     {
         std::string args;
@@ -419,7 +406,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         EXPECT_EQ(r.err.rfind("tilecast-pcx: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(readText(dir / "old.pcx"), "the old file");
+        EXPECT_EQ(tc_ReadText(dir / "old.pcx"), "the old file");
     }
     // A header alone costs no more memory than a small picture.
     int status = -1;
@@ -431,8 +418,8 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     {
         EXPECT_EQ(pcx(args).status, 2) << args;
     }
-    EXPECT_EQ(readFile(dir / png), picture);
-    EXPECT_EQ(readFile(dir / "tex.pcx"), texture);
+    EXPECT_EQ(tc_ReadBytes(dir / png), picture);
+    EXPECT_EQ(tc_ReadBytes(dir / "tex.pcx"), texture);
     EXPECT_TRUE(fs::is_fifo(dir / "fifo")) << "a FIFO is never replaced by a file";
     // A folder that cannot be written: nothing there, and the status says so.
     EXPECT_EQ(pcx("--to-png '" TC_DATA_DIR "/wall10.pcx' /nonexistent/out.png").status, 1);
@@ -441,7 +428,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
 
 TEST_F(Tools, TruncatedTextureIsRefusedByToPng)
 {
-    auto good = readFile(fs::path(TC_DATA_DIR) / "wall10.pcx");
+    auto good = tc_ReadBytes(fs::path(TC_DATA_DIR) / "wall10.pcx");
     std::ofstream(dir / "cut.pcx", std::ios::binary)
         .write(reinterpret_cast<const char*>(good.data()), 600);
     Outcome r = pcx("--to-png cut.pcx out.png");
@@ -480,11 +467,13 @@ TEST_F(Tools, WorldTakesThePlansPicturesAndSectors)
                     (dir / "out").string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(texels("out/wall15.pcx"), picture) << "slot 3 is wall15.pcx";
-    EXPECT_EQ(readFile(dir / "out" / "wall10.pcx"), readFile(fs::path(TC_DATA_DIR) / "wall10.pcx"))
+    EXPECT_EQ(tc_ReadBytes(dir / "out" / "wall10.pcx"),
+              tc_ReadBytes(fs::path(TC_DATA_DIR) / "wall10.pcx"))
         << "a slot without a picture keeps the default world's";
-    EXPECT_EQ(readFile(dir / "out" / "QUARVEL.MAP"),
-              readFile(fs::path(TC_DATA_DIR) / "QUARVEL.MAP"));
-    EXPECT_EQ(readFile(dir / "out" / "pal.pcx"), readFile(fs::path(TC_DATA_DIR) / "pal.pcx"));
+    EXPECT_EQ(tc_ReadBytes(dir / "out" / "QUARVEL.MAP"),
+              tc_ReadBytes(fs::path(TC_DATA_DIR) / "QUARVEL.MAP"));
+    EXPECT_EQ(tc_ReadBytes(dir / "out" / "pal.pcx"),
+              tc_ReadBytes(fs::path(TC_DATA_DIR) / "pal.pcx"));
     // The command the last line suggests works as pasted, blanks and all.
     Outcome blank = run("'" + worldTool + "' plan.txt \"it's mine\"");
     ASSERT_EQ(blank.status, 0) << blank.err;
@@ -501,7 +490,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::vector<std::string> lines;
     {
-        std::istringstream in(readText(dir / "base.txt"));
+        std::istringstream in(tc_ReadText(dir / "base.txt"));
         for (std::string l; std::getline(in, l);)
         {
             lines.push_back(l);
@@ -642,11 +631,11 @@ TEST_F(Tools, WorldThatCannotBeWrittenWholeLeavesTheOldOne)
         {
             if (e.is_regular_file())
             {
-                before[e.path().filename().string()] = readFile(e.path());
+                before[e.path().filename().string()] = tc_ReadBytes(e.path());
             }
         }
         // Another picture for slot 1 and another wall texture for the border.
-        std::string plan = readText(dir / "plan.txt");
+        std::string plan = tc_ReadText(dir / "plan.txt");
         plan.replace(plan.find("solid S 2"), 9, "solid S 4");
         std::ofstream(dir / "other.txt")
             << plan << "texture 1 small.png\n"
@@ -661,7 +650,7 @@ TEST_F(Tools, WorldThatCannotBeWrittenWholeLeavesTheOldOne)
             EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
             if (e.is_regular_file())
             {
-                EXPECT_EQ(readFile(e.path()), before[name]) << name;
+                EXPECT_EQ(tc_ReadBytes(e.path()), before[name]) << name;
                 files++;
             }
         }
@@ -676,7 +665,8 @@ TEST_F(Tools, PlanFromAnotherEditorCompilesAlike)
     std::string cmd =
         "'" + worldTool + "' --example '" + (dir / "plain.txt").string() + "' >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string plain = readText(dir / "plain.txt") + "texture 3 \"my wood.png\" ; planks\n";
+    const std::string plain =
+        tc_ReadText(dir / "plain.txt") + "texture 3 \"my wood.png\" ; planks\n";
     writeSmallPicture(dir / "my wood.png");
     std::ofstream(dir / "plain.txt") << plain;
     ASSERT_EQ(run("'" + worldTool + "' plain.txt want").status, 0);
@@ -722,7 +712,7 @@ TEST_F(Tools, PlanFromAnotherEditorCompilesAlike)
         ASSERT_EQ(r.status, 0) << r.err;
         for (const auto& e : fs::directory_iterator(dir / "want"))
         {
-            EXPECT_EQ(readFile(e.path()), readFile(dir / "got" / e.path().filename()))
+            EXPECT_EQ(tc_ReadBytes(e.path()), tc_ReadBytes(dir / "got" / e.path().filename()))
                 << e.path().filename();
         }
     }

@@ -3,6 +3,8 @@
 // texture is used, and the PCX files are real PCX files that other readers
 // (Pillow, ImageMagick) decode to the indices and palette the tool drew.
 
+#include "tc_files.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,25 +31,12 @@ const std::string dataDir = TC_DATA_DIR;
 const std::string tool = std::string(TC_BINARY_DIR) + "/tilecast-world";
 const std::string planFile = std::string(TC_SOURCE_DIR) + "/data/world.txt";
 
-std::vector<unsigned char> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>());
-}
-
-std::string readText(const std::string& path)
-{
-    auto b = readFile(path);
-    return std::string(b.begin(), b.end());
-}
-
 // A grid file, held to the layout the tool promises: "64 64", then 64 lines
 // of 64 integers, the first line being row 63.
 Table readGrid(const std::string& name)
 {
     Table t{};
-    std::istringstream in(readText(dataDir + "/" + name));
+    std::istringstream in(tc_ReadText(dataDir + "/" + name));
     std::string line;
     EXPECT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, "64 64") << name;
@@ -102,7 +91,7 @@ struct PlanText
 PlanText readPlan()
 {
     PlanText p;
-    std::istringstream in(readText(planFile));
+    std::istringstream in(tc_ReadText(planFile));
     std::string line;
     int grid = -1;
     while (std::getline(in, line))
@@ -324,11 +313,11 @@ class Pictures : public ::testing::Test
     }
     static std::vector<unsigned char> indices(const std::string& name)
     {
-        return readFile(raw + "/" + name + ".idx");
+        return tc_ReadBytes(raw + "/" + name + ".idx");
     }
     static std::vector<unsigned char> palette()
     {
-        return readFile(raw + "/pal.rgb");
+        return tc_ReadBytes(raw + "/pal.rgb");
     }
 };
 std::string Pictures::raw;
@@ -345,7 +334,7 @@ TEST_F(Pictures, PcxFilesHoldTheImagesStrictlyEncoded)
     for (const char* name : pictures)
     {
         SCOPED_TRACE(name);
-        auto f = readFile(dataDir + "/" + name + ".pcx");
+        auto f = tc_ReadBytes(dataDir + "/" + name + ".pcx");
         auto want = indices(name);
         ASSERT_EQ(want.size(), 4096u);
         ASSERT_GT(f.size(), 128u + 769u);
@@ -417,8 +406,8 @@ TEST_F(Pictures, PillowReadsOurIndicesAndPalette)
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     for (const char* name : pictures)
     {
-        EXPECT_EQ(readFile(raw + "/" + name + ".pil"), indices(name)) << name;
-        EXPECT_EQ(readFile(raw + "/" + name + ".pilpal"), palette()) << name;
+        EXPECT_EQ(tc_ReadBytes(raw + "/" + name + ".pil"), indices(name)) << name;
+        EXPECT_EQ(tc_ReadBytes(raw + "/" + name + ".pilpal"), palette()) << name;
     }
 }
 
@@ -436,12 +425,12 @@ TEST_F(Pictures, ImageMagickShowsOurColours)
         std::string info = raw + "/" + name + ".info";
         std::string cmd = "/usr/bin/identify -format '%m %w %h %r' '" + file + "' > '" + info + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        std::string text = readText(info);
+        std::string text = tc_ReadText(info);
         EXPECT_EQ(text.rfind("PCX 64 64 PseudoClass", 0), 0u) << text;
         std::string rgb = raw + "/" + name + ".rgb";
         cmd = "/usr/bin/convert '" + file + "' -depth 8 'rgb:" + rgb + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        auto got = readFile(rgb);
+        auto got = tc_ReadBytes(rgb);
         auto idx = indices(name);
         ASSERT_EQ(got.size(), 3u * 4096u);
         std::size_t wrong = 0;
@@ -458,7 +447,7 @@ TEST_F(Pictures, ImageMagickShowsOurColours)
 
 TEST_F(Pictures, PaletteIsSixteenRampsOfSixteenShades)
 {
-    auto pal = readFile(dataDir + "/pal.pcx");
+    auto pal = tc_ReadBytes(dataDir + "/pal.pcx");
     ASSERT_GE(pal.size(), 768u);
     std::vector<unsigned char> p(pal.end() - 768, pal.end());
     auto luma = [&](int c)
@@ -553,7 +542,7 @@ TEST(WorldTool, RefusesBrokenPlans)
         {"short line", 12, -1, 0, "exactly 64 cells"},
         {"wall slot 10", -1, 0, 0, "texture slot 1..9"},
     };
-    std::string text = readText(planFile);
+    std::string text = tc_ReadText(planFile);
     std::vector<std::string> lines;
     {
         std::istringstream in(text);
@@ -606,7 +595,7 @@ TEST(WorldTool, RefusesBrokenPlans)
         std::string cmd = "'" + tool + "' '" + (dir / "plan.txt").string() + "' '" + dir.string() +
                           "' 2> '" + (dir / "err.txt").string() + "'";
         EXPECT_NE(std::system(cmd.c_str()), 0);
-        std::string err = readText((dir / "err.txt").string());
+        std::string err = tc_ReadText((dir / "err.txt").string());
         EXPECT_NE(err.find(c.error), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(dir / "wall_u.map")) << "nothing is written for a broken plan";
     }
