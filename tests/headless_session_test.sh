@@ -19,12 +19,8 @@ TC="$BUILD/tilecast"
 PROBE="$BUILD/tests/gif_probe"
 DATA="$BUILD/data"
 
-if ! $PY -c 'import PIL' > /dev/null 2>&1; then
-    echo "SKIP: Pillow for $PY is not installed (tools/deps.sh test installs it)"
-    exit 77
-fi
-
 . "$SRC/tests/tc_shell.sh"
+tc_need_pillow
 tc_scratch
 
 # check NAME DELAY: the GIF of WORK/NAME.gif against the frames in WORK/NAME.

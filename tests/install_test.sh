@@ -8,12 +8,8 @@ set -u
 
 BUILD=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
-if [ ! -x "$BUILD/tilecast" ]; then
-    echo "SKIP install test: $BUILD/tilecast is not built (window backend off)"
-    exit 77
-fi
-
 . "$SRC/tests/tc_shell.sh"
+[ -x "$BUILD/tilecast" ] || tc_skip "$BUILD/tilecast is not built (window backend off)"
 tc_scratch
 
 # The install command make install runs (make -n only prints it), into a

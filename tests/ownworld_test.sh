@@ -16,16 +16,10 @@ PY=/usr/bin/python3
 # through another palette (the fault this guards against) is far above 30.
 BOUND=13
 
-if [ ! -x "$BUILD/tilecast" ]; then
-    echo "SKIP own world test: $BUILD/tilecast is not built (window backend off)"
-    exit 77
-fi
-if [ ! -x /usr/bin/convert ] || ! "$PY" -c 'import PIL' 2>/dev/null; then
-    echo "SKIP own world test: needs ImageMagick (/usr/bin/convert) and Pillow (python3-pil)"
-    exit 77
-fi
-
 . "$SRC/tests/tc_shell.sh"
+[ -x "$BUILD/tilecast" ] || tc_skip "$BUILD/tilecast is not built (window backend off)"
+tc_need /usr/bin/convert
+tc_need_pillow
 tc_scratch
 
 # The lines of the code block after the README's marker, as they stand.

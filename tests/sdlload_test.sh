@@ -10,17 +10,10 @@ BUILD=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
 TC=$BUILD/tilecast
 DATA=$BUILD/data
-if [ ! -x "$TC" ]; then
-    echo "SKIP sdl load test: $TC is not built (window backend off)"
-    exit 77
-fi
-CC=${CC:-cc}
-if ! command -v "$CC" > /dev/null 2>&1; then
-    echo "SKIP sdl load test: no C compiler ($CC) to build a stand-in library"
-    exit 77
-fi
-
 . "$SRC/tests/tc_shell.sh"
+[ -x "$TC" ] || tc_skip "$TC is not built (window backend off)"
+CC=${CC:-cc}
+command -v "$CC" > /dev/null 2>&1 || tc_skip "no C compiler ($CC) to build a stand-in library"
 tc_scratch
 
 if readelf -d "$TC" | grep -q 'NEEDED.*libSDL2'; then

@@ -7,6 +7,10 @@
 #                     the test goes on with its other checks
 #   tc_result TEXT    ends the test: status 1 with the count of failed
 #                     checks when there are any, else TEXT and status 0
+#   tc_skip TEXT      ends the test as skipped (status 77), saying TEXT
+#   tc_need CMD...    skips the test unless every CMD (a name or a path) can
+#                     be run here
+#   tc_need_pillow    skips the test unless Pillow imports in the Python PY
 failures=0
 
 tc_scratch()
@@ -35,4 +39,23 @@ tc_result()
     fi
     echo "$*"
     exit 0
+}
+
+tc_skip()
+{
+    echo "SKIP: $*"
+    exit 77
+}
+
+tc_need()
+{
+    local cmd
+    for cmd in "$@"; do
+        command -v "$cmd" > /dev/null 2>&1 || tc_skip "$cmd is not installed (tools/deps.sh test installs it)"
+    done
+}
+
+tc_need_pillow()
+{
+    "$PY" -c 'import PIL' > /dev/null 2>&1 || tc_skip "Pillow for $PY is not installed (tools/deps.sh test installs it)"
 }

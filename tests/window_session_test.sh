@@ -14,24 +14,14 @@ PY=/usr/bin/python3
 TC=$BUILD/tilecast
 DATA=$BUILD/data
 
-for tool in Xvfb xdotool; do
-    if ! command -v $tool > /dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (tools/deps.sh test installs it)"
-        exit 77
-    fi
-done
-if [ ! -x /usr/bin/import ] || ! $PY -c 'import PIL' > /dev/null 2>&1; then
-    echo "SKIP: ImageMagick's /usr/bin/import or Pillow for $PY is not installed"
-    exit 77
-fi
-if [ ! -x "$TC" ] || [ ! -f "$DATA/pal.pcx" ]; then
-    echo "SKIP: $TC or its default world is not built"
-    exit 77
-fi
-
 . "$SRC/tests/tc_shell.sh"
 # shellcheck source=tests/tc_xserver.sh
 . "$SRC/tests/tc_xserver.sh"
+tc_need Xvfb xdotool /usr/bin/import
+tc_need_pillow
+if [ ! -x "$TC" ] || [ ! -f "$DATA/pal.pcx" ]; then
+    tc_skip "$TC or its default world is not built"
+fi
 tc_scratch tc_xstop
 tc_xserver || { echo "FAIL: cannot start Xvfb"; exit 1; }
 

@@ -15,25 +15,13 @@ SRC=$(cd "$2" && pwd)
 PY=/usr/bin/python3
 PROBE=$BUILD/tests/window_probe
 
-for tool in Xvfb xdotool; do
-    if ! command -v $tool > /dev/null 2>&1; then
-        echo "SKIP window test: $tool is not installed"
-        exit 77
-    fi
-done
-if [ ! -x /usr/bin/import ] || ! $PY -c 'import PIL' > /dev/null 2>&1; then
-    echo "SKIP window test: ImageMagick's /usr/bin/import or Pillow for $PY is not installed"
-    exit 77
-fi
-if [ ! -x "$PROBE" ]; then
-    echo "SKIP window test: $PROBE is not built (window backend off)"
-    exit 77
-fi
-
 # The virtual X server and the program runner (tc_start, tc_finish, RUNPID,
 # STATUS, WID) are the window tests' shared helpers.
 . "$SRC/tests/tc_shell.sh"
 . "$SRC/tests/tc_xserver.sh"
+tc_need Xvfb xdotool /usr/bin/import
+tc_need_pillow
+[ -x "$PROBE" ] || tc_skip "$PROBE is not built (window backend off)"
 tc_scratch tc_xstop
 if ! tc_xserver; then
     echo "FAIL: cannot start Xvfb"
