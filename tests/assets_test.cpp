@@ -3,11 +3,12 @@
 // the one-line diagnostics on standard error, and PCX files written by
 // ImageMagick and Pillow.
 
+#include "tc_files.h"
+
 #include "assets/mi_files.h"
 #include "assets/mi_map.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_pc.h"
-#include "tc_files.h"
 
 #include <gtest/gtest.h>
 

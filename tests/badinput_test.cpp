@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sectorview/mapfile.h"
 #include "tc_files.h"
+
+#include "sectorview/mapfile.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -433,9 +434,8 @@ TEST_P(BadInput, RunEndsWithItsOutcomeAndOneLineAboutTheFile)
         }
     }
 
-    std::string tmpl = (fs::temp_directory_path() / "tilecast-bad-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    fs::path dir = tmpl;
+    const tc_Scratch scratch("tilecast-bad");
+    const fs::path& dir = scratch.path();
     // Readable by every user: an unprivileged run must reach every file but
     // the one spoiled.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -472,7 +472,6 @@ TEST_P(BadInput, RunEndsWithItsOutcomeAndOneLineAboutTheFile)
     std::string err = tc_ReadText(dir / "err");
     std::error_code ec;
     fs::permissions(world / c.file, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
 
     EXPECT_EQ(status, c.status) << "stdout:\n" << out << "stderr:\n" << err;
     std::size_t at = 0;

@@ -26,17 +26,14 @@ struct Outcome
 // Runs tilecast with `args` (a shell-quoted string) in `dir`, without a display.
 Outcome tilecast(const std::string& args, const fs::path& dir = TC_DATA_DIR)
 {
-    fs::path tmp = fs::temp_directory_path() / ("tilecast_cli_" + std::to_string(::getpid()));
-    fs::create_directories(tmp);
+    const tc_Scratch tmp("tilecast_cli");
     std::string cmd =
         "cd '" + dir.string() +
         "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 '" TC_BINARY_DIR
         "/tilecast' " +
         args + " >'" + (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
     const int status = tc_Run(cmd);
-    Outcome r{status, tc_ReadText(tmp / "out"), tc_ReadText(tmp / "err")};
-    fs::remove_all(tmp);
-    return r;
+    return {status, tc_ReadText(tmp / "out"), tc_ReadText(tmp / "err")};
 }
 } // namespace
 
@@ -84,13 +81,11 @@ TEST(Cli, OutputThatCannotBeWrittenFails)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.program) + " " + c.args);
-        fs::path err =
-            fs::temp_directory_path() / ("tilecast_cli_full_" + std::to_string(::getpid()));
+        const tc_Scratch tmp("tilecast_cli_full");
         std::string cmd = "timeout 60 '" TC_BINARY_DIR "/" + std::string(c.program) + "' " +
-                          c.args + " >/dev/full 2>'" + err.string() + "'";
+                          c.args + " >/dev/full 2>'" + (tmp / "err").string() + "'";
         const int status = tc_Run(cmd);
-        std::string said = tc_ReadText(err);
-        fs::remove(err);
+        std::string said = tc_ReadText(tmp / "err");
         EXPECT_EQ(status, 1) << said;
         EXPECT_EQ(said, std::string(c.program) +
                             ": cannot write to standard output: No space left on device\n");
@@ -178,10 +173,8 @@ TEST(Cli, UnknownTaskCodeEndsWithTheSystemsMessageAndStatusOne)
 
 TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
 {
-    fs::path empty =
-        fs::temp_directory_path() / ("tilecast_empty_world_" + std::to_string(::getpid()));
-    fs::remove_all(empty);
-    fs::create_directories(empty);
+    const tc_Scratch scratch("tilecast_empty_world");
+    const fs::path& empty = scratch.path();
     // No --data: the default world built beside the program, said in one line.
     Outcome found = tilecast("--headless --keys '{esc}' --frames f", empty);
     EXPECT_EQ(found.status, 0);
@@ -210,14 +203,11 @@ TEST(Cli, FolderWithoutAWorldTakesTheDefaultWorldUnlessDataNamesIt)
     Outcome map = tilecast("--headless --task 4 --keys '{esc}'", empty);
     EXPECT_EQ(map.err.find("default world"), std::string::npos) << map.err;
     EXPECT_NE(map.out.find("tem 32 sectors e 218 walls"), std::string::npos) << map.out;
-    fs::remove_all(empty);
 }
 
 TEST(Cli, FramesFolder)
 {
-    fs::path top =
-        fs::temp_directory_path() / ("tilecast_cli_frames_" + std::to_string(::getpid()));
-    fs::remove_all(top);
+    const tc_Scratch top("tilecast_cli_frames");
     fs::path frames = top / "missing" / "parents";
     Outcome r = tilecast("--headless --keys 'ww' --frames '" + frames.string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -225,18 +215,14 @@ TEST(Cli, FramesFolder)
     EXPECT_TRUE(fs::exists(frames / "frame-00000.png"));
     EXPECT_TRUE(fs::exists(frames / "frame-00002.png"));
     EXPECT_FALSE(fs::exists(frames / "frame-00003.png"));
-    fs::remove_all(top);
 }
 
 TEST(Cli, RelativeFramesFolderIsTakenBeforeChangingToTheData)
 {
-    fs::path here =
-        fs::temp_directory_path() / ("tilecast_cli_relative_" + std::to_string(::getpid()));
-    fs::remove_all(here);
-    fs::create_directories(here);
-    Outcome r = tilecast("--headless --keys 'w' --data '" TC_DATA_DIR "' --frames shots", here);
+    const tc_Scratch here("tilecast_cli_relative");
+    Outcome r =
+        tilecast("--headless --keys 'w' --data '" TC_DATA_DIR "' --frames shots", here.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(here / "shots" / "frame-00001.png"));
     EXPECT_FALSE(fs::exists(fs::path(TC_DATA_DIR) / "shots"));
-    fs::remove_all(here);
 }

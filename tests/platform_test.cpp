@@ -1,5 +1,7 @@
 // The stand-in PC: palette, modes, key scripts, headless frames.
 
+#include "tc_files.h"
+
 #include "platform/pf_args.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
@@ -497,9 +499,8 @@ TEST(Present, ExtendedKeystrokeReadsAsZeroThenScanCode)
 TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
 {
     namespace fs = std::filesystem;
-    fs::path dir =
-        fs::temp_directory_path() / ("tilecast_frames_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const tc_Scratch scratch("tilecast_frames_test");
+    const fs::path dir = scratch / "frames";
     pf_headless_Open();
     std::string error;
     ASSERT_TRUE(pf_headless_SetFrameDir(dir.string(), error)) << error;
@@ -528,22 +529,18 @@ TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
     }
     EXPECT_EQ(pal[600], pf_Widen6(1));
     pf_SetMode(PF_MODE_TEXT);
-    fs::remove_all(dir);
 }
 
 TEST(Png, ExclusiveWriteNeverOverwrites)
 {
-    namespace fs = std::filesystem;
-    fs::path p =
-        fs::temp_directory_path() / ("tilecast_excl_" + std::to_string(::getpid()) + ".png");
-    fs::remove(p);
+    const tc_Scratch scratch("tilecast_excl");
+    const std::filesystem::path p = scratch / "excl.png";
     std::uint8_t px[4] = {1, 2, 3, 4};
     std::uint8_t dac[768] = {};
     std::string error;
     EXPECT_TRUE(pf_WritePng8(p.string(), px, 2, 2, dac, true, error));
     EXPECT_FALSE(pf_WritePng8(p.string(), px, 2, 2, dac, true, error));
     EXPECT_FALSE(error.empty());
-    fs::remove(p);
 }
 
 TEST(Args, OptionsAndUsageErrors)

@@ -2,12 +2,13 @@
 // the same code; the recording holds each key as soon as it is read and
 // plays back as the keys that were read; the timedemo line; the options.
 
+#include "tc_files.h"
+
 #include "platform/pf_args.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
 #include "platform/pf_pc.h"
 #include "platform/pf_session.h"
-#include "tc_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Test helpers: a whole file read at once, and a shell command run for its
-// exit status.
+// Test helpers: a whole file read at once, a shell command run for its exit
+// status, and a scratch folder that goes when the test is done with it.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The bytes of the file at `p`; none when it cannot be read.
@@ -33,3 +35,39 @@ inline int tc_Run(const std::string& cmd)
     const int raw = std::system(cmd.c_str());
     return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
+
+// A new, empty folder under the temporary directory, of this object alone
+// (tests may run in parallel processes); it is removed with everything in it
+// when the object goes.
+class tc_Scratch
+{
+  public:
+    explicit tc_Scratch(const std::string& stem = "tilecast")
+    {
+        std::string name = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        if (!::mkdtemp(name.data()))
+        {
+            throw std::runtime_error("cannot make a scratch folder " + name);
+        }
+        dir_ = name;
+    }
+    ~tc_Scratch()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    tc_Scratch(const tc_Scratch&) = delete;
+    tc_Scratch& operator=(const tc_Scratch&) = delete;
+
+    const std::filesystem::path& path() const
+    {
+        return dir_;
+    }
+    std::filesystem::path operator/(const std::filesystem::path& p) const
+    {
+        return dir_ / p;
+    }
+
+  private:
+    std::filesystem::path dir_;
+};

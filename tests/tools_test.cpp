@@ -4,10 +4,11 @@
 // leaves the old output alone, and a plan's own pictures and sector map land
 // in the world it compiles.
 
+#include "tc_files.h"
+
 #include "assets/mi_files.h"
 #include "platform/pf_pc.h"
 #include "platform/pf_png.h"
-#include "tc_files.h"
 
 #include <gtest/gtest.h>
 

@@ -558,8 +558,8 @@ TEST(WorldTool, RefusesBrokenPlans)
         ++planAt;
     }
     ASSERT_LT(planAt, lines.size());
-    fs::path dir = fs::temp_directory_path() / ("tc_world_bad_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const tc_Scratch scratch("tc_world_bad");
+    const fs::path& dir = scratch.path();
     for (const BadPlan& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -599,7 +599,5 @@ TEST(WorldTool, RefusesBrokenPlans)
         EXPECT_NE(err.find(c.error), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(dir / "wall_u.map")) << "nothing is written for a broken plan";
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 } // namespace
