@@ -23,8 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace
@@ -105,21 +103,14 @@ class Assets : public testing::Test
   protected:
     void SetUp() override
     {
-        old = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("tilecast-assets-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
+        fs::current_path(dir.path());
     }
     void TearDown() override
     {
         fs::current_path(old);
-        fs::remove_all(dir);
     }
-    fs::path old;
-    fs::path dir;
+    const fs::path old = fs::current_path();
+    const tc_Scratch dir{"tilecast-assets"};
 };
 
 constexpr std::int16_t UNTOUCHED = 0x5A5A;

@@ -135,16 +135,11 @@ class InTempDir
   public:
     InTempDir()
     {
-        old_ = fs::current_path();
-        char tmpl[] = "/tmp/sector_test_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
     }
     ~InTempDir()
     {
         fs::current_path(old_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     void write(const std::vector<std::uint8_t>& bytes, const char* name = "QUARVEL.MAP")
     {
@@ -154,7 +149,8 @@ class InTempDir
     }
 
   private:
-    fs::path old_, dir_;
+    fs::path old_ = fs::current_path();
+    tc_Scratch dir_{"sector_test"};
 };
 
 struct ViewRun

@@ -46,20 +46,8 @@ struct Outcome
 class Tools : public ::testing::Test
 {
   protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("tc_tools_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    const tc_Scratch scratch{"tc_tools"};
+    const fs::path dir = scratch.path();
     // Runs `cmd` in the test's folder; standard error and output are kept.
     Outcome run(const std::string& cmd)
     {
