@@ -27,7 +27,6 @@ if ! tc_xserver; then
     echo "FAIL: cannot start Xvfb"
     exit 1
 fi
-start() { tc_start "$@"; }
 # finish: waits for the program; when it failed, what it said is shown.
 finish()
 {
@@ -120,7 +119,7 @@ fi
 
 # --- Run 1: picture, sizes, keys, buffer, screenshot.
 P=$WORK/probe
-start "$P" "$PROBE" --ref ref.png
+tc_start "$P" "$PROBE" --ref ref.png
 if ! findwindow; then
     fail "the probe's window did not appear"
     cat "$P/err"
@@ -228,7 +227,7 @@ finish
 # --- The same pictures on every presentation path, which is the one asked for.
 for path in accelerated software surface; do
     P=$WORK/path-$path
-    start "$P" env TILECAST_PRESENT=$path "$PROBE" --ref ref.png
+    tc_start "$P" env TILECAST_PRESENT=$path "$PROBE" --ref ref.png
     if ! findwindow; then
         fail "the probe's window did not appear on the $path path"
         continue
@@ -245,7 +244,7 @@ done
 
 # --- --scale larger than the screen: the largest that fits, and a line saying so.
 P=$WORK/bigscale
-start "$P" "$PROBE" --scale 16 --ref ref.png
+tc_start "$P" "$PROBE" --scale 16 --ref ref.png
 if findwindow; then
     grab "$P/ref.png" --corners --size 1280x960 || fail "--scale 16 on a 1280x1024 screen"
     xdotool key Escape
@@ -258,7 +257,7 @@ fi
 
 # --- Run 2: closing the window gives ESC; --scale 1 is 320x240.
 P=$WORK/close
-start "$P" "$PROBE" --scale 1 --ref ref.png
+tc_start "$P" "$PROBE" --scale 1 --ref ref.png
 if findwindow; then
     grab "$P/ref.png" --corners --size 320x240 || fail "picture at --scale 1"
     $PY "$SRC/tests/window_close.py" "$WID"
@@ -277,7 +276,7 @@ fi
 # hold the second back until the probe has closed SDL, which gives SIGINT its
 # default action again, and the probe then ends by the signal (status 130).
 P=$WORK/sigint
-start "$P" "$PROBE" --scale 1
+tc_start "$P" "$PROBE" --scale 1
 if findwindow; then
     kill -INT "$(tr -d ' ' < /proc/$RUNPID/task/$RUNPID/children)"
     finish
@@ -310,7 +309,7 @@ if [ "$APP" = 1 ]; then
         # P as well: finish shows what the program in P said when it failed.
         A=$WORK/app
         P=$A
-        start "$A" "$BUILD/tilecast" --data "$BUILD/data" --scale 2
+        tc_start "$A" "$BUILD/tilecast" --data "$BUILD/data" --scale 2
         if findwindow; then
             xdotool key --delay 50 $XKEYS
             grab "$FRAME" --size 640x480 || fail "tilecast's window differs from its headless frame"
@@ -334,9 +333,9 @@ if [ "$APP" = 1 ]; then
         for path in auto accelerated software surface; do
             P=$WORK/present-$path
             if [ $path = auto ]; then
-                start "$P" env -u TILECAST_PRESENT "$BUILD/tests/present_probe" "$BUILD/data" --scale 2
+                tc_start "$P" env -u TILECAST_PRESENT "$BUILD/tests/present_probe" "$BUILD/data" --scale 2
             else
-                start "$P" env TILECAST_PRESENT=$path "$BUILD/tests/present_probe" "$BUILD/data" --scale 2
+                tc_start "$P" env TILECAST_PRESENT=$path "$BUILD/tests/present_probe" "$BUILD/data" --scale 2
             fi
             if ! findwindow; then
                 fail "present_probe's window did not appear on the $path path"
