@@ -804,12 +804,12 @@ int main(int argc, char** argv)
         files.push_back({m_gridfiles[i], gridBytes(*grids[i])});
     }
 
-    mkdata::Palette pal = mkdata::MakePalette();
+    const texconv::Palette convPal = texconv::DefaultPalette();
+    const mkdata::Palette& pal = convPal.block;
     if (!paletteIsRamps(pal))
     {
         return 1;
     }
-    texconv::Palette convPal = texconv::DefaultPalette();
     std::vector<mkdata::TextureFile> textures = mkdata::MakeTextures();
     std::vector<std::string> notes; // told once the world is written, so a failure is one line
     for (mkdata::TextureFile& tex : textures)
