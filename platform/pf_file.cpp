@@ -120,3 +120,10 @@ const char* pf_OpenFailure()
 {
     return failure;
 }
+
+bool pf_SameFile(const char* a, const char* b)
+{
+    struct stat sa, sb;
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}

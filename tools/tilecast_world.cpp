@@ -27,7 +27,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -319,14 +318,9 @@ bool slurp(const std::string& path, std::string& bytes, std::string& error)
 bool changesAnInput(const std::string& target, const std::vector<std::uint8_t>& bytes,
                     const std::vector<std::string>& inputs)
 {
-    struct stat t, in;
-    if (::stat(target.c_str(), &t) != 0)
-    {
-        return false;
-    }
     for (const std::string& input : inputs)
     {
-        if (::stat(input.c_str(), &in) == 0 && in.st_dev == t.st_dev && in.st_ino == t.st_ino)
+        if (pf_SameFile(input.c_str(), target.c_str()))
         {
             std::string now, error;
             return !slurp(input, now, error) || now.size() != bytes.size() ||
