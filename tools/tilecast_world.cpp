@@ -945,8 +945,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "tilecast-world: %s\n", n.c_str());
     }
-    std::printf("tilecast-world: wrote %zu files into %s%s%s; walk it with: tilecast --data %s\n",
-                files.size(), outDir.c_str(), summary.empty() ? "" : " (QUARVEL.MAP: ",
-                summary.empty() ? "" : (summary + ")").c_str(), shellWord(outDir).c_str());
+    const std::string compiled = summary.empty() ? "" : " (QUARVEL.MAP: " + summary + ")";
+    std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s\n",
+                files.size(), outDir.c_str(), compiled.c_str(), shellWord(outDir).c_str());
     return 0;
 }
