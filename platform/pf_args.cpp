@@ -44,18 +44,18 @@ const OptionDoc options[] = {
     {"--help", nullptr, Opt::help, "show this text and exit"},
     {"--version", nullptr, Opt::version, "show the version and exit"},
     {"--headless", nullptr, Opt::headless,
-     "run without a window: keys come from --keys or --keys-file, pictures go\n"
+     "run without a window: keys come from --keys or --keys-file, pictures go "
      "to --frames (each of these three options implies --headless)"},
     {"--terminal", nullptr, Opt::terminal,
-     "play in this terminal: the picture in 24-bit colour half-block characters, keys\n"
-     "read from the terminal, Ctrl+C ends; the default when there is no display but\n"
+     "play in this terminal: the picture in 24-bit colour half-block characters, keys "
+     "read from the terminal, Ctrl+C ends; the default when there is no display but "
      "standard input and output are a terminal"},
     {"--keys", "SCRIPT", Opt::keys,
-     "keys for a headless run, in the key script notation below; when they\n"
+     "keys for a headless run, in the key script notation below; when they "
      "are used up every further key read gives ESC, so the program always ends"},
     {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
     {"--frames", "DIR", Opt::frames,
-     "write what the display shows at every key read as DIR/frame-NNNNN.png\n"
+     "write what the display shows at every key read as DIR/frame-NNNNN.png "
      "(8-bit indexed PNG with the current palette; at the read of the scan code "
      "after a 0 only when the picture changed since that 0); DIR and its missing "
      "parents are made"},
@@ -69,23 +69,23 @@ const OptionDoc options[] = {
      "start the window in fullscreen (Alt+Enter toggles)"},
     {"--scale", "N", Opt::scale, "window size: N times 320x240 (default: as large as fits)"},
     {"--rays", nullptr, Opt::rays,
-     "map view: draw the first-person rays over the map, every\n"
-     "eighth column's ray up to its solid wall, with a dot on\n"
+     "map view: draw the first-person rays over the map, every "
+     "eighth column's ray up to its solid wall, with a dot on "
      "each see-through wall it passes"},
     {"--record", "FILE", Opt::record,
-     "write every key the program reads to FILE, as a key script\n"
-     "(--keys-file FILE plays the session again); each key is\n"
+     "write every key the program reads to FILE, as a key script "
+     "(--keys-file FILE plays the session again); each key is "
      "written as it is read"},
     {"--timedemo", "FILE", Opt::timedemo,
-     "play the key script in FILE as fast as the pictures can be\n"
-     "shown (in the window, or headless with --headless), then\n"
-     "write one line to stderr: frames, seconds, frames per\n"
+     "play the key script in FILE as fast as the pictures can be "
+     "shown (in the window, or headless with --headless), then "
+     "write one line to stderr: frames, seconds, frames per "
      "second, backend and picture size"},
     {"--gif", "FILE", Opt::gif,
-     "write the pictures of a headless run (those --frames\n"
+     "write the pictures of a headless run (those --frames "
      "writes) as one looping animated GIF; implies --headless"},
     {"--gif-delay", "MS", Opt::gifdelay,
-     "how long each GIF frame shows, 20 to 655350 ms (default\n"
+     "how long each GIF frame shows, 20 to 655350 ms (default "
      "100), kept in hundredths of a second"},
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/pf_boot.h"
 
+#include "platform/pf_file.h"
 #include "platform/pf_gif.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
@@ -30,14 +31,6 @@ bool windowscriptkey(int& code)
     return !pf_sdl_Closed() && pf_NextScriptKey(code);
 }
 
-// True when both names lead to one existing file.
-bool samefile(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // Where writing to `name` puts the file: its folders and a symbolic link
 // it is (also one to a file not made yet) followed. Empty when not known.
 std::filesystem::path destination(const std::string& name)
@@ -58,7 +51,7 @@ std::filesystem::path destination(const std::string& name)
 // True when both names lead to one file, existing or to be made.
 bool samedestination(const std::string& a, const std::string& b)
 {
-    if (samefile(a, b))
+    if (pf_SameFile(a.c_str(), b.c_str()))
     {
         return true;
     }
@@ -115,7 +108,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     // Writing over the script being played would cut it short.
     for (const std::string* out : {&opt.record, &opt.gif})
     {
-        if (!out->empty() && !keysfile.empty() && samefile(*out, keysfile))
+        if (!out->empty() && !keysfile.empty() && pf_SameFile(out->c_str(), keysfile.c_str()))
         {
             error = *out + ": is the key script being played; write to another file";
             return false;

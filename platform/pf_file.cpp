@@ -37,6 +37,13 @@ std::FILE* notregular(const struct stat& st)
     }
     return fail("not a regular file");
 }
+
+// Reads and writes through `fd` block again, as a file's usually do.
+bool blocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
 } // namespace
 
 std::FILE* pf_OpenFile(const char* path, const char* mode)
@@ -55,9 +62,7 @@ std::FILE* pf_OpenFile(const char* path, const char* mode)
     {
         return failerrno(errno);
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !blocking(fd))
     {
         const int err = errno;
         const bool regular = S_ISREG(st.st_mode);
@@ -94,8 +99,7 @@ int pf_CreateFile(const char* path, bool exclusive, unsigned perms)
         }
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (!blocking(fd))
     {
         fail(std::strerror(errno));
         ::close(fd);
@@ -119,4 +123,11 @@ int pf_FinishOutput(const char* program)
 const char* pf_OpenFailure()
 {
     return failure;
+}
+
+bool pf_SameFile(const char* a, const char* b)
+{
+    struct stat sa, sb;
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }

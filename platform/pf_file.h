@@ -18,6 +18,9 @@ std::FILE* pf_OpenFile(const char* path, const char* mode);
 // Why the last pf_OpenFile or pf_CreateFile failed.
 const char* pf_OpenFailure();
 
+// True when both names lead to one existing file.
+bool pf_SameFile(const char* a, const char* b);
+
 // Makes `path` anew (or empties it) for writing and returns its descriptor,
 // or -1 with the reason in pf_OpenFailure(): the system's error, or "a FIFO
 // that nothing reads from", which fails at once instead of waiting for a

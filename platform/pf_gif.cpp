@@ -183,10 +183,7 @@ bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
     {
         error = path + ": out of memory";
         EGifCloseFile(gif, &code);
-        gif = nullptr;
-        GifFreeMapObject(globalmap);
-        GifFreeMapObject(framemap);
-        globalmap = framemap = nullptr;
+        release();
         return false;
     }
     gifpath = path;
@@ -194,11 +191,6 @@ bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
     failed = false;
     written = 0;
     return true;
-}
-
-bool pf_gif_IsOpen()
-{
-    return gif != nullptr;
 }
 
 bool pf_gif_Failed()

@@ -13,7 +13,6 @@
 // rounded to hundredths of a second, what GIF keeps. On failure returns
 // false with "FILE: reason" in `error`.
 bool pf_gif_Open(const std::string& path, int delayms, std::string& error);
-bool pf_gif_IsOpen();
 
 // One picture: 64,000 palette indices and the 768 6-bit DAC components,
 // widened to 8 bits as the PNG frames are.

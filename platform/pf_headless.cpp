@@ -5,7 +5,6 @@
 #include "platform/pf_pc.h"
 #include "platform/pf_png.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>

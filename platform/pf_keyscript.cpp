@@ -68,20 +68,8 @@ struct Source
 
     int get()
     {
-        int c;
-        if (ahead != EOF - 1)
-        {
-            c = ahead;
-            ahead = EOF - 1;
-        }
-        else if (file)
-        {
-            c = std::getc(file);
-        }
-        else
-        {
-            c = at < text.size() ? static_cast<unsigned char>(text[at++]) : EOF;
-        }
+        const int c = peek();
+        ahead = EOF - 1;
         if (c != EOF)
         {
             position++;

@@ -100,8 +100,8 @@ int readkey()
         web_waitkey();
         key = web_takekey();
     }
-    // A keystroke is a code 0..255 or PF_EXTENDED + a scan code 0..255.
-    return key >= PF_EXTENDED ? PF_EXTENDED + (key & 0xFF) : key & 0xFF;
+    // A code, or PF_EXTENDED + a scan code; pf_ReadKey keeps both to a byte.
+    return key;
 }
 
 void retrace()

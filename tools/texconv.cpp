@@ -93,9 +93,12 @@ void fillLab(Palette& p)
     for (std::size_t i = 0; i < 256; i++)
     {
         // What the display shows: the loader's 6-bit component, widened.
-        auto shown = [&](std::size_t k)
-        { return tolinear(pf_Widen6(static_cast<std::uint8_t>(p.block[3 * i + k] / 4)) / 255.0); };
-        p.lab[i] = linearToLab(shown(0), shown(1), shown(2));
+        for (std::size_t k = 0; k < 3; k++)
+        {
+            p.lin[i][k] =
+                tolinear(pf_Widen6(static_cast<std::uint8_t>(p.block[3 * i + k] / 4)) / 255.0);
+        }
+        p.lab[i] = linearToLab(p.lin[i][0], p.lin[i][1], p.lin[i][2]);
     }
 }
 
@@ -249,16 +252,6 @@ constexpr double FS_CARRY = 0.75;
 void quantise(const std::vector<Linear>& px, const Palette& pal, const Options& opt,
               mkdata::Texture& out)
 {
-    // Linear colours of the palette, for the error the diffusion carries.
-    std::array<std::array<double, 3>, 256> lin;
-    for (std::size_t i = 0; i < 256; i++)
-    {
-        for (std::size_t k = 0; k < 3; k++)
-        {
-            lin[i][k] =
-                tolinear(pf_Widen6(static_cast<std::uint8_t>(pal.block[3 * i + k] / 4)) / 255.0);
-        }
-    }
     // Floyd-Steinberg error of this row and the next, with a margin of one
     // texel on each side.
     std::vector<std::array<double, 3>> err0(SIDE + 2), err1(SIDE + 2);
@@ -301,7 +294,7 @@ void quantise(const std::vector<Linear>& px, const Palette& pal, const Options& 
                 int ahead = backwards ? -1 : 1;
                 for (std::size_t k = 0; k < 3; k++)
                 {
-                    double e = (c[k] - lin[static_cast<std::size_t>(best)][k]) * FS_CARRY;
+                    double e = (c[k] - pal.lin[static_cast<std::size_t>(best)][k]) * FS_CARRY;
                     err0[static_cast<std::size_t>(x + 1 + ahead)][k] += e * 7.0 / 16.0;
                     err1[static_cast<std::size_t>(x + 1 - ahead)][k] += e * 3.0 / 16.0;
                     err1[static_cast<std::size_t>(x + 1)][k] += e * 5.0 / 16.0;

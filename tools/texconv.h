@@ -25,7 +25,8 @@ enum class Dither
 struct Palette
 {
     mkdata::Palette block;                      // as stored (8-bit, 3 per entry)
-    std::array<std::array<double, 3>, 256> lab; // what the display shows, in CIELAB
+    std::array<std::array<double, 3>, 256> lin; // what the display shows, in linear light
+    std::array<std::array<double, 3>, 256> lab; // the same, in CIELAB
 };
 
 // The default world's palette, built in.

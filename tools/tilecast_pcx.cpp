@@ -12,9 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -113,13 +111,11 @@ bool checkTexture(const std::string& path, std::string& error)
 // replacing that would lose the picture the user converts.
 bool checkOutput(const std::string& in, const std::string& out, std::string& error)
 {
-    struct stat o, i;
     if (!texconv::CheckTarget(out, error))
     {
         return false;
     }
-    if (::stat(out.c_str(), &o) == 0 && ::stat(in.c_str(), &i) == 0 && i.st_dev == o.st_dev &&
-        i.st_ino == o.st_ino)
+    if (pf_SameFile(out.c_str(), in.c_str()))
     {
         error = out + ": is the input file; write to another name";
         return false;

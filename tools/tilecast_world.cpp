@@ -27,7 +27,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -319,14 +318,9 @@ bool slurp(const std::string& path, std::string& bytes, std::string& error)
 bool changesAnInput(const std::string& target, const std::vector<std::uint8_t>& bytes,
                     const std::vector<std::string>& inputs)
 {
-    struct stat t, in;
-    if (::stat(target.c_str(), &t) != 0)
-    {
-        return false;
-    }
     for (const std::string& input : inputs)
     {
-        if (::stat(input.c_str(), &in) == 0 && in.st_dev == t.st_dev && in.st_ino == t.st_ino)
+        if (pf_SameFile(input.c_str(), target.c_str()))
         {
             std::string now, error;
             return !slurp(input, now, error) || now.size() != bytes.size() ||
@@ -804,12 +798,12 @@ int main(int argc, char** argv)
         files.push_back({m_gridfiles[i], gridBytes(*grids[i])});
     }
 
-    mkdata::Palette pal = mkdata::MakePalette();
+    const texconv::Palette convPal = texconv::DefaultPalette();
+    const mkdata::Palette& pal = convPal.block;
     if (!paletteIsRamps(pal))
     {
         return 1;
     }
-    texconv::Palette convPal = texconv::DefaultPalette();
     std::vector<mkdata::TextureFile> textures = mkdata::MakeTextures();
     std::vector<std::string> notes; // told once the world is written, so a failure is one line
     for (mkdata::TextureFile& tex : textures)
@@ -951,8 +945,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "tilecast-world: %s\n", n.c_str());
     }
-    std::printf("tilecast-world: wrote %zu files into %s%s%s; walk it with: tilecast --data %s\n",
-                files.size(), outDir.c_str(), summary.empty() ? "" : " (QUARVEL.MAP: ",
-                summary.empty() ? "" : (summary + ")").c_str(), shellWord(outDir).c_str());
+    const std::string compiled = summary.empty() ? "" : " (QUARVEL.MAP: " + summary + ")";
+    std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s\n",
+                files.size(), outDir.c_str(), compiled.c_str(), shellWord(outDir).c_str());
     return 0;
 }
