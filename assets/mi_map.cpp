@@ -87,11 +87,16 @@ struct Reader
             return Read::NotNumber;
         }
         long v = 0;
+        bool cut = false;
         while (ch >= '0' && ch <= '9')
         {
             if (n < WRITTEN)
             {
                 written[n++] = static_cast<char>(ch);
+            }
+            else
+            {
+                cut = true;
             }
             v = v * 10 + (ch - '0');
             if (v > NUMBER_CAP)
@@ -100,7 +105,7 @@ struct Reader
             }
             ch = std::getc(f);
         }
-        std::snprintf(written + n, sizeof written - n, "%s", n < WRITTEN ? "" : "...");
+        std::snprintf(written + n, sizeof written - n, "%s", cut ? "..." : "");
         if (ch != EOF)
         {
             std::ungetc(ch, f);
