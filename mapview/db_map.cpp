@@ -37,13 +37,6 @@ std::int16_t screencoord(double v)
     return static_cast<std::int16_t>(std::trunc(v));
 }
 
-// World point to screen point with the current window. The world point is
-// 32-bit so that offsets added to a 16-bit position cannot wrap first.
-void toscreen(std::int32_t wx, std::int32_t wy, std::int16_t& sx, std::int16_t& sy)
-{
-    d_WorldToScreen(wx, wy, sx, sy);
-}
-
 // An entry of a grid table; a table that was never loaded holds only zeros.
 inline std::int16_t entry(const std::int16_t* table, int i)
 {
@@ -111,7 +104,7 @@ void d_WorldToScreen(double wx, double wy, std::int16_t& sx, std::int16_t& sy)
 
 void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y)
 {
-    toscreen(*x, *y, *x, *y);
+    d_WorldToScreen(*x, *y, *x, *y);
 }
 
 void d_DrawEaglesView(float xmap1, float ymap1, float cxmap1, float cymap1)
@@ -162,11 +155,11 @@ void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle)
     const std::int32_t yr = off(30.0 * s);
 
     std::int16_t tailx, taily, tipx, tipy, b1x, b1y, b2x, b2y;
-    toscreen(x - xr, y - yr, tailx, taily);
-    toscreen(x + xr, y + yr, tipx, tipy);
+    d_WorldToScreen(x - xr, y - yr, tailx, taily);
+    d_WorldToScreen(x + xr, y + yr, tipx, tipy);
     // The barbs sit 45 degrees to either side of the heading, 10*sqrt(2) away.
-    toscreen(x + off(10.0 * (c + s)), y + off(10.0 * (s - c)), b1x, b1y);
-    toscreen(x + off(10.0 * (c - s)), y + off(10.0 * (c + s)), b2x, b2y);
+    d_WorldToScreen(x + off(10.0 * (c + s)), y + off(10.0 * (s - c)), b1x, b1y);
+    d_WorldToScreen(x + off(10.0 * (c - s)), y + off(10.0 * (c + s)), b2x, b2y);
 
     // v_Line's pixels depend on which end comes first: start point first.
     v_Line(tailx, taily, tipx, tipy, COLOR_PLAYER);

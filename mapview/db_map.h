@@ -22,8 +22,9 @@ constexpr std::int16_t D_COLOR_FILL = 3;
 constexpr std::int16_t D_COLOR_PLAYER = 142;
 
 void d_PlayerPositionMap(std::int16_t* x, std::int16_t* y);
-// The same for a world point that falls between whole units (where a ray
-// meets a wall): the screen point it lies in, held in D_SCREENMIN..D_SCREENMAX.
+// World point to screen point with the current map window, held in
+// D_SCREENMIN..D_SCREENMAX; the point may fall between whole units (where a
+// ray meets a wall).
 void d_WorldToScreen(double wx, double wy, std::int16_t& sx, std::int16_t& sy);
 // The same point unrounded and unlimited, for lines that must keep their
 // direction however far beyond the screen they reach.

@@ -7,6 +7,7 @@
 
 #include "app/gl_var.h"
 #include "assets/mi_files.h"
+#include "assets/mi_map.h"
 #include "mapview/db_map.h"
 #include "platform/pf_pc.h"
 #include "render/re_rcast.h"
@@ -210,7 +211,7 @@ void d_RayColours(std::int16_t& line, std::int16_t& dotcolour)
     // sprites' images, which lie over the floor.
     bool slot[TEXTURE_SLOTS] = {};
     bool other = false; // a floor value outside the slots: the stand-in image
-    for (int i = 0; CellTable && i < 64 * 64; i++)
+    for (int i = 0; CellTable && i < MAP_CELLS; i++)
     {
         const std::int16_t t = CellTable[i];
         if (t >= 0 && t < TEXTURE_SLOTS)

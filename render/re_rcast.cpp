@@ -618,11 +618,6 @@ void r_KeepHitPoints(r_HitPoint* at, std::int16_t cap)
     hitcap = hitpoints ? cap : 0;
 }
 
-std::int16_t r_ColumnAngle(std::int16_t c)
-{
-    return c >= 0 && c < PF_SCREENWIDTH ? columnangles().pre[c] : 0;
-}
-
 // --- frame composition
 
 void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini)

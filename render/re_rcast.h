@@ -35,9 +35,6 @@ struct r_HitPoint
     double x, y;
 };
 void r_KeepHitPoints(r_HitPoint* at, std::int16_t cap);
-// The angle between screen column c's ray and the view direction, positive to
-// the left: the same value the caster turns that column's ray by.
-std::int16_t r_ColumnAngle(std::int16_t c);
 void r_rcast(std::int16_t x, std::int16_t y, std::int16_t angleini);
 // The whole first-person frame with floor and ceiling: the same pixels as
 // re_txmap_floortest then r_rcast, but the floor and ceiling pass leaves out
