@@ -36,10 +36,10 @@ INSTALL_TARGETS = $(RUN_TARGETS) tilecast_man
 all: build
 
 deps:
-	@tools/deps.sh build
+	@scripts/deps.sh build
 
 deps-test:
-	@tools/deps.sh test
+	@scripts/deps.sh test
 
 configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -56,7 +56,7 @@ install: configure
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P tools/uninstall.cmake
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -90,7 +90,7 @@ clean:
 	rm -rf $(BUILD) $(WEB) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 deps-web:
-	@tools/deps.sh web
+	@scripts/deps.sh web
 
 # The browser version: Emscripten's WebAssembly build of the whole program
 # with the default data set packed in, and our own page (web/).
@@ -103,4 +103,4 @@ web-test: deps-test web build
 	mkdir -p $(WEB)
 	cp web/package.json web/package-lock.json $(WEB)/
 	cd $(WEB) && npm ci --no-audit --no-fund
-	/usr/bin/python3 tests/web_test.py --site $(WEB)/site --native $(BUILD) --node-modules $(WEB)/node_modules
+	/usr/bin/python3 tests/system/web_test.py --site $(WEB)/site --native $(BUILD) --node-modules $(WEB)/node_modules

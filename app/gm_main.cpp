@@ -3,11 +3,11 @@
 // interface, and at the end the release of the grid tables.
 
 #include "app/mi_iface.h"
+#include "host/pf_args.h"
+#include "host/pf_file.h"
+#include "host/pf_home.h"
 #include "mapview/db_rays.h"
-#include "platform/pf_args.h"
 #include "platform/pf_boot.h"
-#include "platform/pf_file.h"
-#include "platform/pf_home.h"
 #include "render/re_light.h"
 #include "render/re_sprte.h"
 #include "sectorview/quarvel.h"

@@ -5,7 +5,7 @@
 #include "assets/mi_files.h"
 
 #include "app/gl_var.h"
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 #include "platform/pf_pc.h"
 #include "video/vd_video.h"
 

@@ -5,7 +5,7 @@
 #include "assets/mi_map.h"
 
 #include "assets/mi_files.h"
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -31,7 +31,7 @@ if(HELP2MAN)
   add_custom_target(tilecast_man ALL DEPENDS ${_pages})
   install(FILES ${_pages} DESTINATION share/man/man6 COMPONENT tilecast)
 else()
-  message(WARNING "help2man not found: no manual pages (tools/deps.sh build installs it)")
+  message(WARNING "help2man not found: no manual pages (scripts/deps.sh build installs it)")
   add_custom_target(tilecast_man)
 endif()
 

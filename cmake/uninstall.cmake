@@ -1,6 +1,6 @@
 # Removes every file an install recorded in its manifest, then the folders
 # of ours that are left empty.
-#   cmake -DMANIFEST=build/install_manifest.txt -P tools/uninstall.cmake
+#   cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
 if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "no install manifest at '${MANIFEST}': nothing was installed from this build")
 endif()

@@ -1,8 +1,8 @@
 // Option table and parser; every option is documented where it is listed.
 
-#include "platform/pf_args.h"
+#include "host/pf_args.h"
 
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 
 #include <charconv>
 #include <cstdio>

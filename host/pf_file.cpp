@@ -4,7 +4,7 @@
 // the stream go back to blocking reads. Files to write are opened
 // non-blocking too, so that a FIFO without a reader is refused at once.
 
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,9 +3,9 @@
 // graphics control block (delay, "leave in place") and the image of its
 // changed rectangle.
 
-#include "platform/pf_gif.h"
+#include "host/pf_gif.h"
 
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <cerrno>

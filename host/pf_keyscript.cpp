@@ -2,9 +2,9 @@
 // takes the text a key at a time, from a string or from a file; a key is
 // one or two codes and a repeat count, played out by counting down.
 
-#include "platform/pf_keyscript.h"
+#include "host/pf_keyscript.h"
 
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <cctype>

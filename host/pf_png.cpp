@@ -1,8 +1,8 @@
 // libpng glue for indexed PNG files.
 
-#include "platform/pf_png.h"
+#include "host/pf_png.h"
 
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <png.h>

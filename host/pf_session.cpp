@@ -1,9 +1,9 @@
 // The recorder and the timedemo clock, both fed by pf_ReadKey's tap.
 
-#include "platform/pf_session.h"
+#include "host/pf_session.h"
 
-#include "platform/pf_file.h"
-#include "platform/pf_keyscript.h"
+#include "host/pf_file.h"
+#include "host/pf_keyscript.h"
 #include "platform/pf_pc.h"
 
 #include <cerrno>

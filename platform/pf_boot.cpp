@@ -2,13 +2,13 @@
 
 #include "platform/pf_boot.h"
 
-#include "platform/pf_file.h"
-#include "platform/pf_gif.h"
+#include "host/pf_file.h"
+#include "host/pf_gif.h"
+#include "host/pf_keyscript.h"
+#include "host/pf_session.h"
 #include "platform/pf_headless.h"
-#include "platform/pf_keyscript.h"
 #include "platform/pf_pc.h"
 #include "platform/pf_sdl.h"
-#include "platform/pf_session.h"
 #include "platform/pf_term.h"
 
 #include <cerrno>

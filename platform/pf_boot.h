@@ -3,7 +3,7 @@
 // folder and changes into the data folder.
 #pragma once
 
-#include "platform/pf_args.h"
+#include "host/pf_args.h"
 
 #include <string>
 

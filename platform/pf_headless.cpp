@@ -2,8 +2,8 @@
 
 #include "platform/pf_headless.h"
 
+#include "host/pf_png.h"
 #include "platform/pf_pc.h"
-#include "platform/pf_png.h"
 
 #include <cstdio>
 #include <cstring>

@@ -43,8 +43,8 @@
 
 #include "platform/pf_sdl.h"
 
+#include "host/pf_png.h"
 #include "platform/pf_pc.h"
-#include "platform/pf_png.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

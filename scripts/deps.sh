@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages tilecast needs that are missing, and says which.
-#   tools/deps.sh build   what building and running the program needs
-#   tools/deps.sh test    that, plus what the tests need (virtual X server, image tools,
+#   scripts/deps.sh build   what building and running the program needs
+#   scripts/deps.sh test    that, plus what the tests need (virtual X server, image tools,
 #                         clang for the fuzzers, clang-format for the format check)
-#   tools/deps.sh web     what the browser build and its test need (Emscripten, Chromium)
+#   scripts/deps.sh web     what the browser build and its test need (Emscripten, Chromium)
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev libstb-dev help2man libgtest-dev libgmock-dev libbenchmark-dev)
@@ -15,7 +15,7 @@ build) want=("${build_pkgs[@]}") ;;
 test) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
 web) want=("${web_pkgs[@]}") ;;
 *)
-    echo "usage: tools/deps.sh [build|test|web]" >&2
+    echo "usage: scripts/deps.sh [build|test|web]" >&2
     exit 2
     ;;
 esac

@@ -3,7 +3,7 @@
 #   docs/firstperson.png, docs/map.png, docs/sector.png (640x480, 4:3, sharp)
 #   docs/tour.gif, a short walk, a turn through the map view and the sector viewer;
 #   docs/rays.gif, the first-person rays on the map (--rays), written by --gif.
-# Usage: tools/screenshots.sh [BUILD]   (default build/; run `make` first)
+# Usage: scripts/screenshots.sh [BUILD]   (default build/; run `make` first)
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)

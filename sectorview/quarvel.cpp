@@ -10,7 +10,7 @@
 #include "sectorview/quarvel.h"
 
 #include "app/gl_var.h"
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 #include "platform/pf_pc.h"
 #include "sectorview/fgraphic.h"
 #include "video/vd_video.h"

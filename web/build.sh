@@ -25,8 +25,8 @@ DATA=$NATIVE/data
 # in place of the window library (pf_boot.cpp, pf_sdl.cpp) and of the
 # headless one (it writes PNG files through libpng, which the browser lacks).
 sources=(app/*.cpp assets/*.cpp video/*.cpp render/*.cpp mapview/*.cpp sectorview/*.cpp
-    platform/pf_pc.cpp platform/pf_keyscript.cpp platform/pf_file.cpp platform/pf_args.cpp
-    platform/pf_home.cpp platform/pf_web.cpp)
+    platform/pf_pc.cpp host/pf_keyscript.cpp host/pf_file.cpp host/pf_args.cpp
+    host/pf_home.cpp platform/pf_web.cpp)
 # The version is the project's, as CMake has it for the native build.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$NATIVE/CMakeCache.txt")
 cflags=(-std=c++20 -O2 -Wall -Wextra -Wshadow -I. "-DTILECAST_VERSION=\\\"$version\\\"")

@@ -51,11 +51,11 @@ tc_need()
 {
     local cmd
     for cmd in "$@"; do
-        command -v "$cmd" > /dev/null 2>&1 || tc_skip "$cmd is not installed (tools/deps.sh test installs it)"
+        command -v "$cmd" > /dev/null 2>&1 || tc_skip "$cmd is not installed (scripts/deps.sh test installs it)"
     done
 }
 
 tc_need_pillow()
 {
-    "$PY" -c 'import PIL' > /dev/null 2>&1 || tc_skip "Pillow for $PY is not installed (tools/deps.sh test installs it)"
+    "$PY" -c 'import PIL' > /dev/null 2>&1 || tc_skip "Pillow for $PY is not installed (scripts/deps.sh test installs it)"
 }

@@ -4,7 +4,7 @@
 // go through the headless backend as PNG frames and as a GIF, like --gif.
 //   gif_probe FRAMES_DIR FILE.gif
 
-#include "platform/pf_gif.h"
+#include "host/pf_gif.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_pc.h"
 

@@ -10,9 +10,9 @@
 
 #include "app/gl_var.h"
 #include "app/mi_iface.h"
+#include "host/pf_keyscript.h"
 #include "mapview/db_map.h"
 #include "platform/pf_headless.h"
-#include "platform/pf_keyscript.h"
 #include "platform/pf_pc.h"
 #include "render/re_rcast.h"
 #include "render/re_sprte.h"

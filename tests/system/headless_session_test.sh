@@ -8,18 +8,18 @@
 # of its keys. --record: a headless run writes the script it played,
 # which plays again to the same frames and messages. --timedemo without a
 # window. Files that cannot be written, or would overwrite the script.
-#   bash tests/headless_session_test.sh BUILD SRC
+#   bash tests/system/headless_session_test.sh BUILD SRC
 set -u
 
 BUILD=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
 PY=/usr/bin/python3
-CHECK="$SRC/tests/gif_check.py"
+CHECK="$SRC/tests/system/gif_check.py"
 TC="$BUILD/tilecast"
 PROBE="$BUILD/tests/gif_probe"
 DATA="$BUILD/data"
 
-. "$SRC/tests/tc_shell.sh"
+. "$SRC/tests/support/tc_shell.sh"
 tc_need_pillow
 tc_scratch
 
@@ -58,11 +58,11 @@ empty||{esc}
 ROWS
 
     # The README's animation of the rays is what --gif makes of its keys
-    # today (tools/screenshots.sh makes it again).
+    # today (scripts/screenshots.sh makes it again).
     "$TC" --data "$DATA" --task 2 --rays --gif "$WORK/docrays.gif" --gif-delay 150 \
         --keys 'G-{left*6}{up*6}{left*3}{up*8}{right*6}{up*6}{left*2}{esc}' > /dev/null 2>&1
     cmp -s "$WORK/docrays.gif" "$SRC/docs/rays.gif" ||
-        fail "docs/rays.gif is not what --gif makes now: run tools/screenshots.sh"
+        fail "docs/rays.gif is not what --gif makes now: run scripts/screenshots.sh"
 
     # A GIF that cannot be made ends the run before it starts, in one line.
     out=$("$TC" --data "$DATA" --keys x --gif "$WORK/no/such/folder/a.gif" 2>&1)

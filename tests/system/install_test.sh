@@ -3,12 +3,12 @@
 # default world installed with it, says where in one line, and draws the same
 # first frame as the build tree's program on build/data; the manual pages are
 # there; and removing what the install manifest lists leaves no file behind.
-#   bash tests/install_test.sh BUILD_DIR SOURCE_DIR
+#   bash tests/system/install_test.sh BUILD_DIR SOURCE_DIR
 set -u
 
 BUILD=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
-. "$SRC/tests/tc_shell.sh"
+. "$SRC/tests/support/tc_shell.sh"
 [ -x "$BUILD/tilecast" ] || tc_skip "$BUILD/tilecast is not built (window backend off)"
 tc_scratch
 
@@ -74,7 +74,7 @@ for f in "$PREFIX/share/tilecast"/*; do
 done
 
 # Uninstall by the manifest, as make uninstall does.
-cmake -DMANIFEST="$MANIFEST" -P "$SRC/tools/uninstall.cmake" > /dev/null ||
+cmake -DMANIFEST="$MANIFEST" -P "$SRC/cmake/uninstall.cmake" > /dev/null ||
     fail "uninstall"
 left=$(find "$PREFIX" -type f -o -type l)
 [ -z "$left" ] || fail "left after uninstall: $left"

@@ -4,7 +4,7 @@
 # texture, read back through pal.pcx, stays within a mean CIELAB distance of
 # the picture and never uses colour 15, and the first frame shows it on the
 # pillar the example plan puts in front of the start.
-#   bash tests/ownworld_test.sh BUILD_DIR SOURCE_DIR
+#   bash tests/system/ownworld_test.sh BUILD_DIR SOURCE_DIR
 set -u
 
 BUILD=$(cd "$1" && pwd)
@@ -16,7 +16,7 @@ PY=/usr/bin/python3
 # through another palette (the fault this guards against) is far above 30.
 BOUND=13
 
-. "$SRC/tests/tc_shell.sh"
+. "$SRC/tests/support/tc_shell.sh"
 [ -x "$BUILD/tilecast" ] || tc_skip "$BUILD/tilecast is not built (window backend off)"
 tc_need /usr/bin/convert
 tc_need_pillow

@@ -3,14 +3,14 @@
 # line of advice and status 1. Stand-ins named libSDL2-2.0.so.0 come first on
 # LD_LIBRARY_PATH: a file that is no library, and a library without most of
 # SDL's functions.
-#   bash tests/sdlload_test.sh BUILD_DIR SOURCE_DIR
+#   bash tests/system/sdlload_test.sh BUILD_DIR SOURCE_DIR
 set -u
 
 BUILD=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
 TC=$BUILD/tilecast
 DATA=$BUILD/data
-. "$SRC/tests/tc_shell.sh"
+. "$SRC/tests/support/tc_shell.sh"
 [ -x "$TC" ] || tc_skip "$TC is not built (window backend off)"
 CC=${CC:-cc}
 command -v "$CC" > /dev/null 2>&1 || tc_skip "no C compiler ($CC) to build a stand-in library"

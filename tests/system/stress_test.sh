@@ -9,9 +9,9 @@
 # standard error empty: run from the sanitizer build (make sanitize), any
 # ASan or UBSan report lands there and fails the run.
 #
-#   bash tests/stress_test.sh BUILD SRC
+#   bash tests/system/stress_test.sh BUILD SRC
 # More or other runs by hand, e.g. from the sanitizer build:
-#   STRESS_SEEDS="$(seq 100 140)" STRESS_KEYS=5000 bash tests/stress_test.sh build-asan .
+#   STRESS_SEEDS="$(seq 100 140)" STRESS_KEYS=5000 bash tests/system/stress_test.sh build-asan .
 # A failed run leaves its key script in BUILD/stress/ and prints the command
 # that repeats it.
 set -uo pipefail

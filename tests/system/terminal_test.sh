@@ -5,13 +5,13 @@
 # codes; --record writes them as they are read; waiting for a key uses no
 # CPU; the terminal is put back as it was after a normal end, Ctrl+C, a stop
 # signal and a crash.
-#   bash tests/terminal_test.sh BUILD SRC
+#   bash tests/system/terminal_test.sh BUILD SRC
 set -euo pipefail
 
 BUILD=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
 PY=/usr/bin/python3
-CHECK="$SRC/tests/terminal_check.py"
+CHECK="$SRC/tests/system/terminal_check.py"
 TC="$BUILD/tilecast"
 PROBE="$BUILD/tests/terminal_probe"
 DATA="$BUILD/data"
@@ -21,7 +21,7 @@ if [ ! -x "$TC" ]; then
     exit 77
 fi
 command -v tmux >/dev/null || {
-    echo "FAIL: tmux is not installed (tools/deps.sh test installs it)"
+    echo "FAIL: tmux is not installed (scripts/deps.sh test installs it)"
     exit 1
 }
 
@@ -158,7 +158,7 @@ expect map "{up*3}{left*2}w2{up}+"
 start walk 120 45 "${nodisplay[@]}" "$TC" --data "$DATA"
 showing start 120 45
 # Waiting for a key costs nothing: the process sleeps in poll() without a timeout.
-idle=$($PY "$SRC/tests/idle_cpu.py" "$(childpid)" 10 0.5) || fail "idle CPU while waiting: $idle"
+idle=$($PY "$SRC/tests/system/idle_cpu.py" "$(childpid)" 10 0.5) || fail "idle CPU while waiting: $idle"
 echo "ok: idle while waiting for a key, $idle"
 tm send-keys -t tc Up Up Up Left Left
 showing walk 120 45

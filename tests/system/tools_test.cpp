@@ -7,8 +7,8 @@
 #include "tc_files.h"
 
 #include "assets/mi_files.h"
+#include "host/pf_png.h"
 #include "platform/pf_pc.h"
-#include "platform/pf_png.h"
 
 #include <gtest/gtest.h>
 

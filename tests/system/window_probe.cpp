@@ -6,8 +6,8 @@
 //   window_probe [--scale N] [--fullscreen] [--ref FILE]
 // --ref writes the picture (indices and palette) as an indexed PNG first.
 
+#include "host/pf_png.h"
 #include "platform/pf_pc.h"
-#include "platform/pf_png.h"
 #ifdef TC_HAVE_WINDOW
 #include "platform/pf_sdl.h"
 #endif

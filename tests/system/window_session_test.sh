@@ -5,7 +5,7 @@
 # session ended by Ctrl+C leaves a whole recording. --timedemo in the window
 # plays its script by itself, tells frames, seconds and the window's size on
 # standard error, and prints what a headless run of the script prints.
-#   bash tests/window_session_test.sh BUILD SRC
+#   bash tests/system/window_session_test.sh BUILD SRC
 set -u
 
 BUILD=$(cd "$1" && pwd)
@@ -14,9 +14,9 @@ PY=/usr/bin/python3
 TC=$BUILD/tilecast
 DATA=$BUILD/data
 
-. "$SRC/tests/tc_shell.sh"
-# shellcheck source=tests/tc_xserver.sh
-. "$SRC/tests/tc_xserver.sh"
+. "$SRC/tests/support/tc_shell.sh"
+# shellcheck source=tests/support/tc_xserver.sh
+. "$SRC/tests/support/tc_xserver.sh"
 tc_need Xvfb xdotool /usr/bin/import
 tc_need_pillow
 if [ ! -x "$TC" ] || [ ! -f "$DATA/pal.pcx" ]; then
@@ -63,7 +63,7 @@ if tc_findwindow; then
         --frames frames > out 2> err) || fail "the replay failed: $(cat "$H/err")"
     cmp -s "$A/out" "$H/out" || fail "the session printed '$(cat "$A/out")', the replay '$(cat "$H/out")'"
     LAST=$(ls "$H/frames" | tail -n 1)
-    if ! MSG=$($PY "$SRC/tests/window_compare.py" "$WORK/last.png" "$H/frames/$LAST" --size 640x480); then
+    if ! MSG=$($PY "$SRC/tests/system/window_compare.py" "$WORK/last.png" "$H/frames/$LAST" --size 640x480); then
         fail "the window's last picture is not the replay's last frame ($LAST): $MSG"
     fi
 else

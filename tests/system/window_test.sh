@@ -5,7 +5,7 @@
 # names no X server. With the default world built it also checks that the
 # program's own window shows what a headless run shows for the same keys on
 # every path, with at most one present per key, and no CPU used while waiting.
-#   bash tests/window_test.sh BUILD_DIR SOURCE_DIR
+#   bash tests/system/window_test.sh BUILD_DIR SOURCE_DIR
 # TILECAST_WINDOW_APP=1 insists on the program check, =0 leaves it out;
 # unset it runs when BUILD_DIR/tilecast and BUILD_DIR/data/pal.pcx exist.
 set -u
@@ -17,8 +17,8 @@ PROBE=$BUILD/tests/window_probe
 
 # The virtual X server and the program runner (tc_start, tc_finish, RUNPID,
 # STATUS, WID) are the window tests' shared helpers.
-. "$SRC/tests/tc_shell.sh"
-. "$SRC/tests/tc_xserver.sh"
+. "$SRC/tests/support/tc_shell.sh"
+. "$SRC/tests/support/tc_xserver.sh"
 tc_need Xvfb xdotool /usr/bin/import
 tc_need_pillow
 [ -x "$PROBE" ] || tc_skip "$PROBE is not built (window backend off)"
@@ -69,7 +69,7 @@ grab()
     shift
     for _ in $(seq 20); do
         /usr/bin/import -window "$WID" "$WORK/shot.png" 2> /dev/null
-        if MSG=$($PY "$SRC/tests/window_compare.py" "$WORK/shot.png" "$ref" "$@"); then
+        if MSG=$($PY "$SRC/tests/system/window_compare.py" "$WORK/shot.png" "$ref" "$@"); then
             echo "ok: $MSG"
             return 0
         fi
@@ -260,7 +260,7 @@ P=$WORK/close
 tc_start "$P" "$PROBE" --scale 1 --ref ref.png
 if findwindow; then
     grab "$P/ref.png" --corners --size 320x240 || fail "picture at --scale 1"
-    $PY "$SRC/tests/window_close.py" "$WID"
+    $PY "$SRC/tests/system/window_close.py" "$WID"
     finish
     [ "$STATUS" -eq 0 ] || fail "closed probe ended with status $STATUS"
     [ "$(cat "$P/out")" = 27 ] || fail "closing the window gave '$(cat "$P/out")', not 27"
@@ -345,7 +345,7 @@ if [ "$APP" = 1 ]; then
             grab "$FRAME" --size 640x480 || fail "$path: the window differs from the headless frame"
             if [ $path = auto ]; then
                 pid=$(cat /proc/$RUNPID/task/$RUNPID/children | tr -d ' ')
-                idle=$($PY "$SRC/tests/idle_cpu.py" "$pid" 10 0.5) || fail "idle CPU while waiting: $idle"
+                idle=$($PY "$SRC/tests/system/idle_cpu.py" "$pid" 10 0.5) || fail "idle CPU while waiting: $idle"
                 echo "ok: window idle while waiting for a key, $idle"
             fi
             quitapp

@@ -2,11 +2,11 @@
 
 #include "tc_files.h"
 
-#include "platform/pf_args.h"
+#include "host/pf_args.h"
+#include "host/pf_keyscript.h"
+#include "host/pf_png.h"
 #include "platform/pf_headless.h"
-#include "platform/pf_keyscript.h"
 #include "platform/pf_pc.h"
-#include "platform/pf_png.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "tc_files.h"
 
-#include "platform/pf_args.h"
+#include "host/pf_args.h"
+#include "host/pf_keyscript.h"
+#include "host/pf_session.h"
 #include "platform/pf_headless.h"
-#include "platform/pf_keyscript.h"
 #include "platform/pf_pc.h"
-#include "platform/pf_session.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // textures sit mostly in shades 6..13, leaving room to fade with distance.
 // All pictures tile across 64-texel cell faces (and floors in both axes).
 
-#include "tools/mkdata_art.h"
+#include "tools/generators/mkdata_art.h"
 
 #include "app/mi_iface.h"
 

@@ -2,7 +2,7 @@
 //
 //   mkquarvel PLAN OUTPUT
 
-#include "tools/mkquarvel.h"
+#include "tools/worldkit/mkquarvel.h"
 
 #include <cstdio>
 

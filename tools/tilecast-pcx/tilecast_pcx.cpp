@@ -5,10 +5,10 @@
 //   tilecast-pcx --to-png IN.pcx OUT.png [--palette PAL.pcx]
 
 #include "assets/mi_files.h"
-#include "platform/pf_file.h"
-#include "platform/pf_png.h"
-#include "tools/mkdata_art.h"
-#include "tools/texconv.h"
+#include "host/pf_file.h"
+#include "host/pf_png.h"
+#include "tools/generators/mkdata_art.h"
+#include "tools/worldkit/texconv.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,11 +12,11 @@
 // (NAME.idx) and the palette as 768 raw bytes (pal.rgb) into RAWDIR.
 
 #include "app/mi_iface.h"
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 #include "sectorview/quarvel.h"
-#include "tools/mkdata_art.h"
-#include "tools/mkquarvel.h"
-#include "tools/texconv.h"
+#include "tools/generators/mkdata_art.h"
+#include "tools/worldkit/mkquarvel.h"
+#include "tools/worldkit/texconv.h"
 
 #include <algorithm>
 #include <array>

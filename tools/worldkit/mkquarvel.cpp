@@ -8,7 +8,7 @@
 // usage: mkquarvel PLAN OUTPUT (tools/mkquarvel_main.cpp); tilecast-world
 // compiles a world's sector plan with the same code.
 
-#include "tools/mkquarvel.h"
+#include "tools/worldkit/mkquarvel.h"
 
 #include "sectorview/mapfile.h"
 

@@ -3,9 +3,9 @@
 // diffusion mix light, not gamma-coded numbers, and every pixel is matched to
 // the palette entry whose displayed colour is nearest in CIELAB.
 
-#include "tools/texconv.h"
+#include "tools/worldkit/texconv.h"
 
-#include "platform/pf_file.h"
+#include "host/pf_file.h"
 #include "platform/pf_pc.h"
 
 #include <stb_image.h>

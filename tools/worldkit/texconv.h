@@ -4,7 +4,7 @@
 // tools write, each to a temporary name first and then renamed into place.
 #pragma once
 
-#include "tools/mkdata_art.h"
+#include "tools/generators/mkdata_art.h"
 
 #include <array>
 #include <cstdint>
