@@ -8,8 +8,6 @@
 #include "host/pf_home.h"
 #include "mapview/db_rays.h"
 #include "platform/pf_boot.h"
-#include "render/re_light.h"
-#include "render/re_sprte.h"
 #include "sectorview/quarvel.h"
 
 #include <cstdio>
@@ -91,19 +89,9 @@ int main(int argc, char** argv)
     d_showrays = opt.rays;
     checkworld(opt);
 
-    m_LoadWorld();
-
-    if (r_InitLightning() != 0)
+    if (const char* failed = m_StartUp())
     {
-        // Every first-person frame is drawn through the shading table; without
-        // it the program ends here, as it does when the sprites cannot be had.
-        std::printf("r_InitLightning(): Error\n");
-        pf_Close();
-        return 1;
-    }
-    if (r_InitSprite() != 0)
-    {
-        std::printf("r_SpriteInit():  Error\n");
+        std::fputs(failed, stdout);
         pf_Close();
         return 1;
     }

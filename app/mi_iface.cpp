@@ -11,6 +11,7 @@
 #include "mapview/db_map.h"
 #include "mapview/db_rays.h"
 #include "platform/pf_pc.h"
+#include "render/re_light.h"
 #include "render/re_rcast.h"
 #include "render/re_sprte.h"
 #include "render/re_txmap.h"
@@ -68,6 +69,27 @@ void m_LoadWorld()
         std::free(Texture[slot]);
         Texture[slot] = m_LoadSmallPcx(name(m_texturefiles[slot]));
     }
+}
+
+const char* m_StartUp()
+{
+    m_LoadWorld();
+    return m_InitRenderer();
+}
+
+const char* m_InitRenderer()
+{
+    // Every first-person frame is drawn through the shading table; without
+    // it the program ends, as it does when the sprites cannot be had.
+    if (r_InitLightning() != 0)
+    {
+        return "r_InitLightning(): Error\n";
+    }
+    if (r_InitSprite() != 0)
+    {
+        return "r_SpriteInit():  Error\n";
+    }
+    return nullptr;
 }
 
 void m_FreeWorld()
@@ -385,8 +407,7 @@ std::int16_t Task2(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
         if (adj_followmode == 0)
         {
             // Keep the player at screen point (160, 100), drawn or not.
-            xmap = 160.0f - x * cxmap / 64.0f;
-            ymap = y * cymap / 64.0f + 100.0f;
+            d_FollowPlayer(x, y);
         }
         if (draw)
         {

@@ -33,6 +33,16 @@ void m_LoadWorld();
 // Releases the grid tables (the textures stay to the end of the run).
 void m_FreeWorld();
 
+// The system's start-up once the platform is open, the one sequence the
+// program, the tests, the fuzzers and the benchmarks all run: the world in
+// the working directory (m_LoadWorld), then m_InitRenderer. Returns null, or
+// the line the program prints on standard output before it ends with
+// status 1.
+const char* m_StartUp();
+// The start-up's second half on its own, for a caller that fills the grid
+// tables and texture slots itself: the shading table, then the sprites.
+const char* m_InitRenderer();
+
 // Runs the tasks until one ends the run; returns the program's exit status:
 // 0, or 1 when the sector viewer could not view its map or a task code names
 // no task.

@@ -51,18 +51,7 @@ inline void firstpersonpasses(std::int16_t angle)
 
 inline void mapwindow(int zoom)
 {
-    cxmap = cxmapini;
-    cymap = cymapini;
-    xmap = 160.0f - START_X * cxmap / 64.0f;
-    ymap = START_Y * cymap / 64.0f + 100.0f;
-    for (int i = 0; i < zoom; i++)
-    {
-        d_ZoomIn();
-    }
-    for (int i = 0; i < -zoom; i++)
-    {
-        d_ZoomOut();
-    }
+    tc_MapWindow(START_X, START_Y, zoom);
 }
 
 inline void mapframe()
@@ -112,7 +101,7 @@ inline bool setup()
     }
     std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(TC_DATA_DIR);
-    m_SetPaletteFile(reinterpret_cast<const unsigned char*>("pal.pcx"));
+    m_SetPaletteFile(reinterpret_cast<const unsigned char*>(m_palettefile));
     std::filesystem::current_path(back);
     v_InitScreenBuffer();
     return true;

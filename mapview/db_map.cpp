@@ -197,6 +197,12 @@ bool d_ZoomOut()
     return true;
 }
 
+void d_FollowPlayer(std::int16_t x, std::int16_t y)
+{
+    xmap = 160.0f - x * cxmap / 64.0f;
+    ymap = y * cymap / 64.0f + 100.0f;
+}
+
 bool d_PanMap(int scancode)
 {
     switch (scancode)

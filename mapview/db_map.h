@@ -43,3 +43,6 @@ bool d_ZoomOut();
 // The panning arrows, shared the same way: the map moves 4 pixels for the
 // arrow with this scan code. False for any other code.
 bool d_PanMap(int scancode);
+// The map window moved so that world point (x, y), the player, lies at
+// screen point (160, 100), as the map view keeps it while following.
+void d_FollowPlayer(std::int16_t x, std::int16_t y);

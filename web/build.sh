@@ -18,7 +18,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # 1. The default data set, from the native build's data targets.
 cmake -S . -B "$NATIVE" ${CMAKE_FLAGS:--DCMAKE_BUILD_TYPE=RelWithDebInfo} >/dev/null
-cmake --build "$NATIVE" -j"$JOBS" --target tilecast_data quarvel_map
+cmake --build "$NATIVE" -j"$JOBS" --target tilecast_data
 DATA=$NATIVE/data
 
 # 2. The program: the whole system, the PC stand-in and the browser backend

@@ -7,10 +7,10 @@
 #pragma once
 
 #include "app/gl_var.h"
+#include "app/mi_iface.h"
 #include "assets/mi_files.h"
 #include "assets/mi_map.h"
 #include "platform/pf_headless.h"
-#include "render/re_light.h"
 #include "render/re_rcast.h"
 #include "render/re_sprte.h"
 #include "tests/fuzz/fuzz_common.h"
@@ -42,18 +42,17 @@ inline void openworld(bool renderer)
     quietstdout();
     pf_headless_Open();
     World& w = world();
+    // The tables in the order the world's grid files are listed (m_gridfiles).
     MapTableU = w.tables[0];
     MapTableD = w.tables[1];
-    MapTableL = w.tables[2];
-    MapTableR = w.tables[3];
+    MapTableR = w.tables[2];
+    MapTableL = w.tables[3];
     CellTable = w.tables[4];
     FloorTable = w.tables[5];
     // The default world's grid files are kept in the grid reader's corpus.
-    const char* files[6] = {"wall_u.map", "wall_d.map", "wall_l.map",
-                            "wall_r.map", "floor.map",  "cell.map"};
-    for (int t = 0; t < 6; t++)
+    for (int t = 0; t < M_GRIDFILES; t++)
     {
-        std::string path = std::string(FUZZ_WORLD_DIR "/data-") + files[t];
+        std::string path = std::string(FUZZ_WORLD_DIR "/data-") + m_gridfiles[t];
         m_LoadMap(uname(path), w.ours[t]);
     }
     for (int s = 0; s < 11; s++)
@@ -67,7 +66,7 @@ inline void openworld(bool renderer)
     }
     if (renderer)
     {
-        if (r_InitLightning() != 0 || r_InitSprite() != 0 || r_Init() != 0 || !Sprite || !SSlice)
+        if (m_InitRenderer() || r_Init() != 0 || !Sprite || !SSlice)
         {
             std::fprintf(stderr, "fuzz: the renderer cannot be set up\n");
             std::abort();

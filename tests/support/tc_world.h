@@ -1,13 +1,14 @@
-// Test and benchmark helper: loads a world folder the way start-up does (the
-// six grid tables and eleven texture slots of m_LoadWorld, then the shading
-// table, sprites and slice lists), without running the interface.
+// Test and benchmark helper: loads a world folder with the program's own
+// start-up (m_StartUp: the six grid tables and eleven texture slots, the
+// shading table, the sprites) and the slice lists the first-person task
+// makes, without running the interface; and the map view's window as the
+// map task places it.
 #pragma once
 
 #include "app/gl_var.h"
 #include "app/mi_iface.h"
-#include "render/re_light.h"
+#include "mapview/db_map.h"
 #include "render/re_rcast.h"
-#include "render/re_sprte.h"
 
 #include <filesystem>
 #include <string>
@@ -19,9 +20,24 @@ inline bool tc_LoadWorld(const std::string& dir = TC_DATA_DIR)
     namespace fs = std::filesystem;
     fs::path back = fs::current_path();
     fs::current_path(dir);
-    m_LoadWorld();
-    bool ok = (ColorShade || r_InitLightning() == 0) && r_InitSprite() == 0 &&
-              (aux_Slice[0] || r_SliceInit() == 0);
+    bool ok = !m_StartUp() && (aux_Slice[0] || r_SliceInit() == 0);
     fs::current_path(back);
     return ok;
+}
+
+// The map window at its starting cell size, following the player at (x, y),
+// then `zoom` steps in (out when negative).
+inline void tc_MapWindow(std::int16_t x, std::int16_t y, int zoom)
+{
+    cxmap = cxmapini;
+    cymap = cymapini;
+    d_FollowPlayer(x, y);
+    for (int i = 0; i < zoom; i++)
+    {
+        d_ZoomIn();
+    }
+    for (int i = 0; i < -zoom; i++)
+    {
+        d_ZoomOut();
+    }
 }

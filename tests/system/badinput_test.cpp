@@ -13,7 +13,9 @@
 
 #include "tc_files.h"
 
+#include "app/mi_iface.h"
 #include "sectorview/mapfile.h"
+#include "sectorview/quarvel.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -40,12 +42,6 @@ const std::string data = TC_DATA_DIR;
 const char* gridkeys = "{left}{up*3}F{up}f2{up}+g3{down}-{#0}{#80}1{right}{esc}";
 // The sector viewer: turn, step, step back, any other key.
 const char* sectorkeys = "48624x{#0}{#72}{esc}";
-
-const char* griddirs[] = {"wall_u.map", "wall_d.map", "wall_r.map",
-                          "wall_l.map", "floor.map",  "cell.map"};
-const char* textures[] = {"enemy00.pcx", "wall00.pcx", "wall10.pcx", "wall11.pcx",
-                          "wall12.pcx",  "wall13.pcx", "wall14.pcx", "wall15.pcx",
-                          "wall16.pcx",  "wall17.pcx", "wall18.pcx"};
 
 void put(const fs::path& p, const std::string& bytes)
 {
@@ -205,7 +201,7 @@ std::vector<Case> cases()
         };
     };
 
-    for (const char* g : griddirs)
+    for (const char* g : m_gridfiles)
     {
         std::string f = g;
         std::string lead = "tilecast: " + f + ": ";
@@ -248,7 +244,7 @@ std::vector<Case> cases()
         add(f, "binary", text(std::string("\x0a\x05\x01\x08\0\xff\xfe 7 7", 11)), 1, 0, normalend,
             lead + ".+");
     }
-    for (const char* t : textures)
+    for (const char* t : m_texturefiles)
     {
         std::string f = t;
         std::string lead = "tilecast: " + f + ": ";
@@ -273,7 +269,7 @@ std::vector<Case> cases()
             lead + ".+");
     }
     {
-        std::string f = "pal.pcx";
+        std::string f = m_palettefile;
         std::string lead = "tilecast: " + f + ": ";
         add(f, "missing", missing, 1, 0, normalend,
             lead + "cannot open: No such file or directory");
@@ -295,7 +291,7 @@ std::vector<Case> cases()
         // that cannot be opened gets the system's own message on standard
         // output, a file it cannot use only the line on standard error that
         // says why; both end the program at once in text mode with status 1.
-        std::string f = "QUARVEL.MAP";
+        std::string f = q_mapfile;
         std::string lead = "tilecast: " + f + ": ";
         const Outcome openfail = {{sliceinit}, "Erro na abertura do arquivo QUARVEL.MAP\n"};
         const Outcome refused = {{sliceinit}, sliceinit};
@@ -419,7 +415,7 @@ TEST_P(BadInput, RunEndsWithItsOutcomeAndOneLineAboutTheFile)
         GTEST_SKIP() << binary << " is not built";
     }
     if (!fs::exists(fs::path(data) / "wall_u.map") ||
-        (c.task == 4 && !fs::exists(fs::path(data) / "QUARVEL.MAP")))
+        (c.task == 4 && !fs::exists(fs::path(data) / q_mapfile)))
     {
         GTEST_SKIP() << "no default data set in " << data;
     }

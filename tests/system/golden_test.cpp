@@ -253,18 +253,7 @@ std::uint64_t walk(const WalkCase& c)
             re_txmap_floortest(c.x, c.y, angle);
             break;
         case View::Map:
-            cxmap = cxmapini;
-            cymap = cymapini;
-            xmap = 160.0f - c.x * cxmap / 64.0f;
-            ymap = c.y * cymap / 64.0f + 100.0f;
-            for (int z = 0; z < c.zoom; z++)
-            {
-                d_ZoomIn();
-            }
-            for (int z = 0; z < -c.zoom; z++)
-            {
-                d_ZoomOut();
-            }
+            tc_MapWindow(c.x, c.y, c.zoom);
             adj_mapgridmode = (c.flags & 1) ? 1 : 0;
             adj_mapcellfillmode = (c.flags & 2) ? 1 : 0;
             adj_mapwallfillmode = (c.flags & 4) ? 1 : 0;

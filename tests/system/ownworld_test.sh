@@ -23,7 +23,7 @@ tc_need_pillow
 tc_scratch
 
 # The lines of the code block after the README's marker, as they stand.
-awk '/tests\/ownworld_test.sh runs the lines/ { found = 1; next }
+awk '/ownworld_test.sh runs the lines/ { found = 1; next }
      found && /^```sh/ { inblock = 1; next }
      inblock && /^```/ { exit }
      inblock { print }' "$SRC/README.md" > "$WORK/walk.sh"

@@ -5,6 +5,8 @@
 
 #include "tc_files.h"
 
+#include "app/mi_iface.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -290,8 +292,18 @@ TEST(WorldGrid, EveryTextureIsUsedAndNoneOutOfRange)
 
 // --- pictures
 
-const char* const pictures[] = {"enemy00", "wall00", "wall10", "wall11", "wall12", "wall13",
-                                "wall14",  "wall15", "wall16", "wall17", "wall18", "pal"};
+// The world's pictures by the names --raw gives them: every texture file
+// and the palette file without ".pcx".
+const std::vector<std::string> pictures = []
+{
+    std::vector<std::string> names(std::begin(m_texturefiles), std::end(m_texturefiles));
+    names.push_back(m_palettefile);
+    for (std::string& n : names)
+    {
+        n = n.substr(0, n.rfind('.'));
+    }
+    return names;
+}();
 
 class Pictures : public ::testing::Test
 {
@@ -331,7 +343,7 @@ TEST_F(Pictures, PcxFilesHoldTheImagesStrictlyEncoded)
 {
     auto pal = palette();
     ASSERT_EQ(pal.size(), 768u);
-    for (const char* name : pictures)
+    for (const std::string& name : pictures)
     {
         SCOPED_TRACE(name);
         auto f = tc_ReadBytes(dataDir + "/" + name + ".pcx");
@@ -399,12 +411,12 @@ TEST_F(Pictures, PillowReadsOurIndicesAndPalette)
            "    open(out + '/' + n + '.pil', 'wb').write(bytes(im.getdata()))\n"
            "    open(out + '/' + n + '.pilpal', 'wb').write(bytes(im.getpalette()[:768]))\n";
     std::string cmd = "/usr/bin/python3 '" + script + "' '" + dataDir + "' '" + raw + "'";
-    for (const char* name : pictures)
+    for (const std::string& name : pictures)
     {
         cmd += std::string(" ") + name;
     }
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    for (const char* name : pictures)
+    for (const std::string& name : pictures)
     {
         EXPECT_EQ(tc_ReadBytes(raw + "/" + name + ".pil"), indices(name)) << name;
         EXPECT_EQ(tc_ReadBytes(raw + "/" + name + ".pilpal"), palette()) << name;
@@ -418,7 +430,7 @@ TEST_F(Pictures, ImageMagickShowsOurColours)
         GTEST_SKIP() << "ImageMagick is not installed";
     }
     auto pal = palette();
-    for (const char* name : pictures)
+    for (const std::string& name : pictures)
     {
         SCOPED_TRACE(name);
         std::string file = dataDir + "/" + name + ".pcx";
@@ -481,12 +493,14 @@ TEST_F(Pictures, PaletteIsSixteenRampsOfSixteenShades)
 TEST_F(Pictures, KeyColourOnlyWhereItMeansAHole)
 {
     // Opaque pictures never use colour 15; grates, windows and the sprite do.
-    std::map<std::string, bool> holes = {{"wall00", false}, {"wall10", false}, {"wall11", false},
-                                         {"wall12", false}, {"wall13", false}, {"wall14", false},
-                                         {"wall15", false}, {"wall16", false}, {"wall17", true},
-                                         {"wall18", true},  {"enemy00", true}};
-    for (const auto& [name, see] : holes)
+    const std::set<std::string> holes = {"wall17", "wall18", "enemy00"};
+    for (const std::string& name : pictures)
     {
+        if (name + ".pcx" == m_palettefile)
+        {
+            continue;
+        }
+        const bool see = holes.count(name) != 0;
         auto idx = indices(name);
         std::size_t keys = 0;
         long shades = 0;

@@ -612,9 +612,11 @@ TEST_F(Task, StepsUseTheShortPiAndTruncate)
         EXPECT_EQ(x, 672 + c.dx) << c.angle << " " << c.scan;
         EXPECT_EQ(y, 3616 + c.dy) << c.angle << " " << c.scan;
         EXPECT_EQ(angle, c.angle);
-        // The map follows the player.
-        EXPECT_EQ(xmap, 160.0f - x * cxmap / 64.0f);
-        EXPECT_EQ(ymap, y * cymap / 64.0f + 100.0f);
+        // The map follows the player: it stands at the screen's centre.
+        double sx, sy;
+        d_WorldToScreenExact(x, y, sx, sy);
+        EXPECT_NEAR(sx, 160.0, 1e-3) << c.angle << " " << c.scan;
+        EXPECT_NEAR(sy, 100.0, 1e-3) << c.angle << " " << c.scan;
     }
     // Positions stop at the ends of the 16-bit range.
     x = 32767, y = -32768, angle = 0;
