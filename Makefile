@@ -8,6 +8,7 @@
 #   make fuzz-short   build the fuzz harnesses (clang) in build-fuzz, run each a few seconds
 #   make fuzz FUZZ_SECONDS=N   the same, N seconds each (default 300)
 #   make format-check every C++ file as the repository's .clang-format has it
+#   make check-layout the house's layout rules (HACKING.md), also run by make test
 BUILD ?= build
 WEB ?= build-web
 JOBS ?= $(shell nproc)
@@ -31,7 +32,7 @@ PREFIX ?= /usr/local
 RUN_TARGETS = tilecast tilecast_data tilecast-world tilecast-pcx
 INSTALL_TARGETS = $(RUN_TARGETS) tilecast_man
 
-.PHONY: all run test build configure install uninstall deps deps-test format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
+.PHONY: all run test build configure install uninstall deps deps-test format-check check-layout clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
 
 all: build
 
@@ -85,6 +86,12 @@ format-check: deps-test
 	bad=$$(for f in $$files; do clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
 	if [ -n "$$bad" ]; then echo "format-check: not formatted (clang-format -i FILE):"; echo "$$bad"; exit 1; fi; \
 	echo "format-check: $$(echo "$$files" | wc -l) files formatted"
+
+# Fails, naming the file and line, when platform/ includes a host service
+# other than through its seam, SDL is included outside platform/, or the
+# world's files are listed anywhere but in the program's own lists.
+check-layout:
+	@scripts/check_layout.sh
 
 clean:
 	rm -rf $(BUILD) $(WEB) $(ASAN_BUILD) $(FUZZ_BUILD)

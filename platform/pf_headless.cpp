@@ -2,8 +2,7 @@
 
 #include "platform/pf_headless.h"
 
-#include "host/pf_png.h"
-#include "platform/pf_pc.h"
+#include "platform/pf_backend.h"
 
 #include <cstdio>
 #include <cstring>

@@ -43,8 +43,7 @@
 
 #include "platform/pf_sdl.h"
 
-#include "host/pf_png.h"
-#include "platform/pf_pc.h"
+#include "platform/pf_backend.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -17,7 +17,7 @@
 
 #include "platform/pf_term.h"
 
-#include "platform/pf_pc.h"
+#include "platform/pf_backend.h"
 
 #include <cerrno>
 #include <csignal>

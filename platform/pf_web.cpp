@@ -16,8 +16,8 @@
 
 #include "platform/pf_web.h"
 
+#include "platform/pf_backend.h"
 #include "platform/pf_boot.h"
-#include "platform/pf_pc.h"
 
 #include <emscripten.h>
 

@@ -73,8 +73,9 @@ struct World
 
 const World& world()
 {
-    static World w{readGrid("wall_u.map"), readGrid("wall_d.map"), readGrid("wall_l.map"),
-                   readGrid("wall_r.map"), readGrid("floor.map"),  readGrid("cell.map")};
+    // m_gridfiles lists them as the program loads them: U, D, R, L, floor, ceiling.
+    static World w{readGrid(m_gridfiles[0]), readGrid(m_gridfiles[1]), readGrid(m_gridfiles[3]),
+                   readGrid(m_gridfiles[2]), readGrid(m_gridfiles[4]), readGrid(m_gridfiles[5])};
     return w;
 }
 
