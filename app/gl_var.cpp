@@ -4,6 +4,7 @@
 #include "app/gl_var.h"
 
 #include "app/gl_angle.h"
+#include "assets/mi_files.h"
 #include "platform/pf_pc.h"
 
 namespace
@@ -82,7 +83,7 @@ std::int16_t SpriteN = 0;
 std::int16_t SpriteActN = 0;
 std::int16_t SpriteMaxN = 10;
 
-std::int16_t ColorZero = 15;
+std::int16_t ColorZero = TEXTURE_KEY;
 std::uint8_t* Address = pf_vram;
 
 std::int32_t Posx = 0, Posy = 0, castx = 0, casty = 0;

@@ -231,7 +231,7 @@ int m_Interface()
         return 0;
     }
     v_InitScreenBuffer();
-    v_SetMode(VMODE_13H);
+    v_SetMode(PF_MODE_13H);
     m_SetPaletteFile(reinterpret_cast<const unsigned char*>(m_palettefile));
     for (;;)
     {
@@ -256,14 +256,14 @@ int m_Interface()
             task = TaskEsc;
             break;
         default:
-            v_SetMode(VMODE_TEXT);
+            v_SetMode(PF_MODE_TEXT);
             std::printf("m_Interface(): Task inexistente.\n");
             // A task code that names no task: the run has failed.
             return 1;
         }
         if (task == TaskEsc)
         {
-            v_SetMode(VMODE_TEXT);
+            v_SetMode(PF_MODE_TEXT);
             std::printf("m_Interface()... Ok!\n");
             return 0;
         }

@@ -184,7 +184,7 @@ std::int16_t m_SetPaletteFile(const unsigned char* name)
 
 void mi_files_main()
 {
-    v_SetMode(VMODE_13H);
+    v_SetMode(PF_MODE_13H);
     unsigned char* image = m_LoadSmallPcx(reinterpret_cast<const unsigned char*>("wall01.pcx"));
     if (image)
     {
@@ -198,6 +198,6 @@ void mi_files_main()
         }
     }
     pf_ReadKey();
-    v_SetMode(VMODE_TEXT);
+    v_SetMode(PF_MODE_TEXT);
     std::free(image);
 }

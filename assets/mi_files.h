@@ -6,6 +6,10 @@
 
 constexpr int TEXTURE_SIDE = 64;
 constexpr int TEXTURE_BYTES = TEXTURE_SIDE * TEXTURE_SIDE;
+// The key colour: texels of it are holes in see-through walls and sprites
+// (ColorZero starts as it; the blits skip it whatever ColorZero holds), and
+// no opaque texel of the default world uses it.
+constexpr std::uint8_t TEXTURE_KEY = 15;
 
 // The decoded 4096-byte image (caller owns it, std::free releases it), or null
 // when the file cannot be opened or the image cannot be allocated. The header

@@ -15,10 +15,7 @@
 
 namespace
 {
-constexpr int CELLUNITS = 64; // world units per cell side
-constexpr std::int16_t COLOR_EDGE = D_COLOR_EDGE;
-constexpr std::int16_t COLOR_FILL = D_COLOR_FILL;
-constexpr std::int16_t COLOR_PLAYER = D_COLOR_PLAYER;
+constexpr int CELLUNITS = 64;     // world units per cell side
 constexpr double MAP_PI = 3.1415; // the map's own, short pi
 
 // A truncated screen coordinate held in D_SCREENMIN..D_SCREENMAX. Far-away
@@ -56,23 +53,23 @@ void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x
 
     if (l)
     {
-        v_LineV(x1, y1, y2, COLOR_EDGE);
+        v_LineV(x1, y1, y2, D_COLOR_EDGE);
     }
     if (r)
     {
-        v_LineV(x2, y1, y2, COLOR_EDGE);
+        v_LineV(x2, y1, y2, D_COLOR_EDGE);
     }
     if (u)
     {
-        v_LineH(x1, x2, y1, COLOR_EDGE);
+        v_LineH(x1, x2, y1, D_COLOR_EDGE);
     }
     if (d)
     {
-        v_LineH(x1, x2, y2, COLOR_EDGE);
+        v_LineH(x1, x2, y2, D_COLOR_EDGE);
     }
     if (adj_mapwallfillmode && l && r && d && u)
     {
-        v_Rectangle(x1, y1, x2, y2, COLOR_FILL);
+        v_Rectangle(x1, y1, x2, y2, D_COLOR_FILL);
     }
     if (adj_mapcellfillmode)
     {
@@ -80,10 +77,10 @@ void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x
     }
     if (adj_mapgridmode)
     {
-        v_LineV(x1, y1, y2, COLOR_EDGE);
-        v_LineV(x2, y1, y2, COLOR_EDGE);
-        v_LineH(x1, x2, y1, COLOR_EDGE);
-        v_LineH(x1, x2, y2, COLOR_EDGE);
+        v_LineV(x1, y1, y2, D_COLOR_EDGE);
+        v_LineV(x2, y1, y2, D_COLOR_EDGE);
+        v_LineH(x1, x2, y1, D_COLOR_EDGE);
+        v_LineH(x1, x2, y2, D_COLOR_EDGE);
     }
 }
 } // namespace
@@ -162,9 +159,9 @@ void d_DrawPlayerEaglesView(std::int16_t x, std::int16_t y, std::int16_t angle)
     d_WorldToScreen(x + off(10.0 * (c - s)), y + off(10.0 * (c + s)), b2x, b2y);
 
     // v_Line's pixels depend on which end comes first: start point first.
-    v_Line(tailx, taily, tipx, tipy, COLOR_PLAYER);
-    v_Line(b1x, b1y, tipx, tipy, COLOR_PLAYER);
-    v_Line(b2x, b2y, tipx, tipy, COLOR_PLAYER);
+    v_Line(tailx, taily, tipx, tipy, D_COLOR_PLAYER);
+    v_Line(b1x, b1y, tipx, tipy, D_COLOR_PLAYER);
+    v_Line(b2x, b2y, tipx, tipy, D_COLOR_PLAYER);
 }
 
 bool d_ZoomIn()
@@ -280,8 +277,8 @@ void d_DebugMapping(std::int16_t mode)
 
 void d_main()
 {
-    v_SetMode(VMODE_13H);
+    v_SetMode(PF_MODE_13H);
     d_DebugMapping(0);
     pf_ReadKey();
-    v_SetMode(VMODE_TEXT);
+    v_SetMode(PF_MODE_TEXT);
 }

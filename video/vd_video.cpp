@@ -18,8 +18,6 @@
 
 namespace
 {
-// The blits' own key colour, 15 whatever the walls' ColorZero holds.
-constexpr std::uint8_t BLIT_KEY = 15;
 
 std::uint8_t* screenbuffer = nullptr;
 
@@ -85,7 +83,7 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
         for (std::int32_t k = 0; k < width; k++)
         {
             std::uint8_t t = row[cols[k]];
-            if (!SeeThrough || t != BLIT_KEY)
+            if (!SeeThrough || t != TEXTURE_KEY)
             {
                 out[k] = t;
             }
@@ -356,8 +354,8 @@ void v_DrawSmallTTexture(std::int16_t x1, std::int16_t y1, std::int16_t x2, std:
 
 void v_main()
 {
-    v_SetMode(VMODE_13H);
+    v_SetMode(PF_MODE_13H);
     v_LineH(1, 500, 50, 15);
     pf_ReadKey();
-    v_SetMode(VMODE_TEXT);
+    v_SetMode(PF_MODE_TEXT);
 }

@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-// Mode numbers for v_SetMode.
-constexpr std::uint8_t VMODE_TEXT = 0x03;
-constexpr std::uint8_t VMODE_13H = 0x13;
-
+// Sets the PC's mode (PF_MODE_13H or PF_MODE_TEXT, platform/pf_pc.h).
 void v_SetMode(std::uint8_t mode);
 // Allocates the 64,000-byte frame buffer, clears it and draws into it from now
 // on. 0 on success; 1 when it cannot be had (Address stays display memory).

@@ -81,7 +81,7 @@ inline void openworld(bool renderer)
         SpriteMaxN = 10;
     }
     v_InitScreenBuffer();
-    v_SetMode(VMODE_13H);
+    v_SetMode(PF_MODE_13H);
 }
 
 namespace detail

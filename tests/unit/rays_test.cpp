@@ -221,7 +221,7 @@ class RaysOnTheMap : public ::testing::Test
         const std::filesystem::path back = std::filesystem::current_path();
         std::filesystem::current_path(TC_DATA_DIR);
         pf_headless_Open();
-        v_SetMode(VMODE_13H);
+        v_SetMode(PF_MODE_13H);
         m_SetPaletteFile(reinterpret_cast<const unsigned char*>("pal.pcx"));
         std::filesystem::current_path(back);
     }
@@ -229,7 +229,7 @@ class RaysOnTheMap : public ::testing::Test
     {
         d_showrays = false;
         gl_ResetSettings();
-        v_SetMode(VMODE_TEXT);
+        v_SetMode(PF_MODE_TEXT);
         pf_headless_Open();
         Address = saddress;
     }

@@ -115,7 +115,7 @@ class Noise
     // 0..1 at texel (x, y).
     double at(double x, double y) const
     {
-        double cell = static_cast<double>(SIDE) / n;
+        double cell = static_cast<double>(TEXTURE_SIDE) / n;
         double fx = x / cell;
         double fy = y / cell;
         double ix = std::floor(fx);
@@ -174,11 +174,11 @@ class Canvas
     }
     void hole(int x, int y)
     {
-        t[index(x, y)] = KEY;
+        t[index(x, y)] = TEXTURE_KEY;
     }
     bool isHole(int x, int y) const
     {
-        return t[index(x, y)] == KEY;
+        return t[index(x, y)] == TEXTURE_KEY;
     }
     int ramp(int x, int y) const
     {
@@ -200,9 +200,9 @@ class Canvas
   private:
     static std::size_t index(int x, int y)
     {
-        x = ((x % SIDE) + SIDE) % SIDE;
-        y = ((y % SIDE) + SIDE) % SIDE;
-        return static_cast<std::size_t>(y * SIDE + x);
+        x = ((x % TEXTURE_SIDE) + TEXTURE_SIDE) % TEXTURE_SIDE;
+        y = ((y % TEXTURE_SIDE) + TEXTURE_SIDE) % TEXTURE_SIDE;
+        return static_cast<std::size_t>(y * TEXTURE_SIDE + x);
     }
 };
 
@@ -327,7 +327,7 @@ Texture planks()
         int split = rng.range(8, 56); // where one board ends and the next begins
         int knotY = rng.range(0, 63);
         bool knot = rng.range(0, 2) == 0;
-        for (int y = 0; y < SIDE; ++y)
+        for (int y = 0; y < TEXTURE_SIDE; ++y)
         {
             for (int lx = 0; lx < 8; ++lx)
             {
@@ -446,9 +446,9 @@ Texture grate()
 {
     Canvas c;
     Rng rng(501);
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
             c.hole(x, y);
         }
@@ -466,7 +466,7 @@ Texture grate()
         for (int y = r[0]; y <= r[1]; ++y)
         {
             double s = y == r[0] ? 12 : (y == r[1] ? 5 : 9);
-            for (int x = 0; x < SIDE; ++x)
+            for (int x = 0; x < TEXTURE_SIDE; ++x)
             {
                 iron(x, y, s);
             }
@@ -482,7 +482,7 @@ Texture grate()
         {
             x0 = -2;
         }
-        for (int y = 0; y < SIDE; ++y)
+        for (int y = 0; y < TEXTURE_SIDE; ++y)
         {
             for (int k = 0; k < w; ++k)
             {
@@ -517,9 +517,9 @@ Texture window()
     Rng rng(601);
     Noise grain(602, 16);
     // Sandstone surround in blocks of 16 x 8.
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
             int course = y / 8;
             int lx = (x + (course % 2) * 8) % 16;
@@ -553,9 +553,9 @@ Texture window()
         double dy = y - cy;
         return std::sqrt(dx * dx + dy * dy) <= radius + grow;
     };
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
             if (inside(x, y, 0))
             {
@@ -657,9 +657,9 @@ Texture hedge()
 {
     Canvas c;
     Rng rng(801);
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
             c.put(x, y, MOSS, 3 + rng.range(0, 1));
         }
@@ -717,9 +717,9 @@ Texture banner()
         double edge = 58 - 8 * (1.0 - std::abs(x - 31.5) / 20.0);
         return y <= edge;
     };
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
             if (!cloth(x, y))
             {
@@ -837,9 +837,9 @@ Texture flagstones()
 Texture guard()
 {
     Canvas c;
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
             c.hole(x, y);
         }
@@ -929,16 +929,17 @@ Texture guard()
     box(27, 1, 36, 1, BRICK, 10);
     // A dark outline round the figure so it stands out against any wall.
     Canvas out = c;
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
             if (c.isHole(x, y))
             {
                 continue;
             }
-            bool edge = (x > 0 && c.isHole(x - 1, y)) || (x < SIDE - 1 && c.isHole(x + 1, y)) ||
-                        (y > 0 && c.isHole(x, y - 1)) || (y < SIDE - 1 && c.isHole(x, y + 1));
+            bool edge =
+                (x > 0 && c.isHole(x - 1, y)) || (x < TEXTURE_SIDE - 1 && c.isHole(x + 1, y)) ||
+                (y > 0 && c.isHole(x, y - 1)) || (y < TEXTURE_SIDE - 1 && c.isHole(x, y + 1));
             if (edge)
             {
                 out.lift(x, y, -4);
@@ -1011,11 +1012,11 @@ std::vector<TextureFile> MakeTextures()
 Texture MakeSwatch()
 {
     Texture t{};
-    for (int y = 0; y < SIDE; ++y)
+    for (int y = 0; y < TEXTURE_SIDE; ++y)
     {
-        for (int x = 0; x < SIDE; ++x)
+        for (int x = 0; x < TEXTURE_SIDE; ++x)
         {
-            t[static_cast<std::size_t>(y * SIDE + x)] =
+            t[static_cast<std::size_t>(y * TEXTURE_SIDE + x)] =
                 static_cast<std::uint8_t>((y / 4) * 16 + x / 4);
         }
     }

@@ -3,6 +3,8 @@
 // and the writer that stores an indexed picture as an 8-bit PCX file.
 #pragma once
 
+#include "assets/mi_files.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,16 +12,11 @@
 
 namespace mkdata
 {
-constexpr int SIDE = 64;
-constexpr int TEXELS = SIDE * SIDE;
-// Colour 15 (the brightest grey) is the key colour: texels of it are holes in
-// see-through walls and sprites. No opaque texel ever uses it.
-constexpr std::uint8_t KEY = 15;
 // The sprite picture's slot; slots 0..9 are walls, floors and ceilings.
 constexpr int SPRITE_SLOT = 10;
 
 using Palette = std::array<std::uint8_t, 768>;
-using Texture = std::array<std::uint8_t, TEXELS>;
+using Texture = std::array<std::uint8_t, TEXTURE_BYTES>;
 
 struct TextureFile
 {

@@ -88,7 +88,7 @@ bool checkTexture(const std::string& path, std::string& error)
     {
         // Count the texels the data hold, as the loader decodes them.
         int n = 0;
-        while (n < mkdata::TEXELS)
+        while (n < TEXTURE_BYTES)
         {
             int b = std::getc(f);
             if (b == EOF || (b >= 192 && std::getc(f) == EOF))
@@ -97,7 +97,7 @@ bool checkTexture(const std::string& path, std::string& error)
             }
             n += b >= 192 ? b - 192 : 1;
         }
-        if (n < mkdata::TEXELS)
+        if (n < TEXTURE_BYTES)
         {
             error = path + ": image data end after " + std::to_string(n) + " of 4096 texels";
             ok = false;

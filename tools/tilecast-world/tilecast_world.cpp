@@ -830,7 +830,7 @@ int main(int argc, char** argv)
     for (const mkdata::TextureFile& tex : textures)
     {
         files.push_back(
-            {tex.name, mkdata::EncodePcx(tex.image.data(), mkdata::SIDE, mkdata::SIDE, pal)});
+            {tex.name, mkdata::EncodePcx(tex.image.data(), TEXTURE_SIDE, TEXTURE_SIDE, pal)});
     }
 
     std::string summary;

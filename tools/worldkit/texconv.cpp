@@ -22,7 +22,7 @@ namespace texconv
 {
 namespace
 {
-constexpr int SIDE = mkdata::SIDE;
+constexpr int SIDE = TEXTURE_SIDE;
 // Larger pictures are refused before they are decoded: a texture is 64x64,
 // and a bigger source only costs memory.
 constexpr int MAX_SIDE = 16384;
@@ -74,7 +74,7 @@ int nearest(const Palette& pal, const std::array<double, 3>& lab)
     double bestd = 0;
     for (int i = 0; i < 256; i++)
     {
-        if (i == mkdata::KEY)
+        if (i == TEXTURE_KEY)
         {
             continue;
         }
@@ -215,7 +215,7 @@ std::vector<Linear> resize(const unsigned char* rgba, int w, int h, const ToLine
                 tx, x, w, [&](int sx) { return lin(row + 4 * static_cast<std::size_t>(sx)); });
         }
     }
-    std::vector<Linear> out(static_cast<std::size_t>(mkdata::TEXELS));
+    std::vector<Linear> out(static_cast<std::size_t>(TEXTURE_BYTES));
     for (int y = 0; y < SIDE; y++)
     {
         for (int x = 0; x < SIDE; x++)
@@ -266,7 +266,7 @@ void quantise(const std::vector<Linear>& px, const Palette& pal, const Options& 
             const Linear& p = px[at];
             if (p.a < 0.5 && opt.keyFromAlpha)
             {
-                out[at] = mkdata::KEY;
+                out[at] = TEXTURE_KEY;
                 continue;
             }
             // Transparent pixels that are not keyed show what they hold over black.
@@ -546,7 +546,7 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
     }
     else
     {
-        px.resize(static_cast<std::size_t>(mkdata::TEXELS));
+        px.resize(static_cast<std::size_t>(TEXTURE_BYTES));
         for (std::size_t i = 0; i < px.size(); i++)
         {
             px[i] = lin(rgba + 4 * i);
