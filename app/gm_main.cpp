@@ -6,6 +6,7 @@
 #include "host/pf_args.h"
 #include "host/pf_file.h"
 #include "host/pf_home.h"
+#include "host/pf_say.h"
 #include "mapview/db_rays.h"
 #include "platform/pf_boot.h"
 #include "sectorview/quarvel.h"
@@ -54,9 +55,7 @@ void checkworld(const pf_Options& opt)
         {
             if (worldin(dir) && ::chdir(dir.c_str()) == 0)
             {
-                std::fprintf(stderr,
-                             "tilecast: no world files here; using the default world in %s\n",
-                             dir.c_str());
+                pf_Say("no world files here; using the default world in %s", dir.c_str());
                 return;
             }
         }
@@ -64,10 +63,9 @@ void checkworld(const pf_Options& opt)
     // The advice fits how the folder was chosen: --data named it, or it is
     // where the program was started and no default world was found.
     char cwd[4096];
-    std::fprintf(stderr, "tilecast: no world files in %s%s\n",
-                 ::getcwd(cwd, sizeof cwd) ? cwd : ".",
-                 opt.data.empty() ? "; run it in the data folder or give --data DIR"
-                                  : ", the folder --data names");
+    pf_Say("no world files in %s%s", ::getcwd(cwd, sizeof cwd) ? cwd : ".",
+           opt.data.empty() ? "; run it in the data folder or give --data DIR"
+                            : ", the folder --data names");
 }
 } // namespace
 
@@ -82,7 +80,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!pf_Open(opt, error))
     {
-        std::fprintf(stderr, "tilecast: %s\n", error.c_str());
+        pf_Say("%s", error.c_str());
         return 1;
     }
     m_firsttask = static_cast<std::int16_t>(opt.task);

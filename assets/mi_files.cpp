@@ -6,6 +6,7 @@
 
 #include "app/gl_var.h"
 #include "host/pf_file.h"
+#include "host/pf_say.h"
 #include "platform/pf_pc.h"
 #include "video/vd_video.h"
 
@@ -55,12 +56,12 @@ bool checkheader(std::FILE* f, const char* name)
     unsigned char h[PCX_HEADER];
     if (std::fread(h, 1, PCX_HEADER, f) != PCX_HEADER)
     {
-        std::fprintf(stderr, "tilecast: %s: shorter than the 128-byte PCX header\n", name);
+        pf_Say("%s: shorter than the 128-byte PCX header", name);
         return true;
     }
     if (h[0] != 10)
     {
-        std::fprintf(stderr, "tilecast: %s: not a PCX file (first byte %d, not 10)\n", name, h[0]);
+        pf_Say("%s: not a PCX file (first byte %d, not 10)", name, h[0]);
         return true;
     }
     int width = word(h, 8) - word(h, 4) + 1;
@@ -71,10 +72,9 @@ bool checkheader(std::FILE* f, const char* name)
     if (h[2] != 1 || width != TEXTURE_SIDE || height != TEXTURE_SIDE || bits != 8 || planes != 1 ||
         line != TEXTURE_SIDE)
     {
-        std::fprintf(stderr,
-                     "tilecast: %s: not a 64x64 8-bit single-plane run-length PCX (header: "
-                     "%dx%d, %d bits, %d planes, %d bytes a line, encoding %d)\n",
-                     name, width, height, bits, planes, line, h[2]);
+        pf_Say("%s: not a 64x64 8-bit single-plane run-length PCX (header: "
+               "%dx%d, %d bits, %d planes, %d bytes a line, encoding %d)",
+               name, width, height, bits, planes, line, h[2]);
         return true;
     }
     return false;
@@ -95,7 +95,7 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
     std::FILE* f = pf_OpenFile(text(name), "rb");
     if (!f)
     {
-        std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
+        pf_Say("%s: %s", text(name), pf_OpenFailure());
         return nullptr;
     }
     auto* image = static_cast<unsigned char*>(std::malloc(TEXTURE_BYTES));
@@ -143,8 +143,7 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
     std::fclose(f);
     if (ended >= 0 && !warned)
     {
-        std::fprintf(stderr, "tilecast: %s: image data ends after %d of 4096 texels\n", text(name),
-                     ended);
+        pf_Say("%s: image data ends after %d of 4096 texels", text(name), ended);
     }
     return image;
 }
@@ -154,7 +153,7 @@ std::int16_t m_SetPaletteFile(const unsigned char* name)
     std::FILE* f = pf_OpenFile(text(name), "rb");
     if (!f)
     {
-        std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
+        pf_Say("%s: %s", text(name), pf_OpenFailure());
         return 2;
     }
     // A file shorter than the palette cannot be sought 768 bytes back from its
@@ -162,7 +161,7 @@ std::int16_t m_SetPaletteFile(const unsigned char* name)
     // components past its end read as 0.
     if (std::fseek(f, -PALETTE_BYTES, SEEK_END) != 0)
     {
-        std::fprintf(stderr, "tilecast: %s: shorter than 768 bytes\n", text(name));
+        pf_Say("%s: shorter than 768 bytes", text(name));
         std::fseek(f, 0, SEEK_SET);
     }
     // 8-bit components in the file, 6-bit ones in the DAC. EOF is -1, and

@@ -6,6 +6,7 @@
 
 #include "assets/mi_files.h"
 #include "host/pf_file.h"
+#include "host/pf_say.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +140,7 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     std::FILE* f = pf_OpenFile(text(name), "r");
     if (!f)
     {
-        std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
+        pf_Say("%s: %s", text(name), pf_OpenFailure());
         return 2;
     }
     Reader in{f};
@@ -157,16 +158,14 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     if (!header)
     {
         // Without a size there is no grid to read: nothing is written.
-        std::fprintf(stderr, "tilecast: %s: header is not two integers (width height)\n",
-                     text(name));
+        pf_Say("%s: header is not two integers (width height)", text(name));
         std::fclose(f);
         return 2;
     }
     in.skipspace();
     if (cx > MAP_SIDE || cy > MAP_SIDE)
     {
-        std::fprintf(stderr, "tilecast: %s: grid of %s x %s is larger than 64 x 64\n", text(name),
-                     width, height);
+        pf_Say("%s: grid of %s x %s is larger than 64 x 64", text(name), width, height);
         std::fclose(f);
         return 3;
     }
@@ -174,8 +173,8 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     if (cx <= 0 || cy <= 0)
     {
         // No cell to fill: the table stays as it is.
-        std::fprintf(stderr, "tilecast: %s: grid of %s x %s holds no values (each side 1 to 64)\n",
-                     text(name), width, height);
+        pf_Say("%s: grid of %s x %s holds no values (each side 1 to 64)", text(name), width,
+               height);
         std::fclose(f);
         return 0;
     }
@@ -232,25 +231,21 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     // One line for the file, naming the problem that cost the most values.
     if (notnumber)
     {
-        std::fprintf(stderr, "tilecast: %s: value %ld of %ld is not a number\n", text(name),
-                     notnumber, total);
+        pf_Say("%s: value %ld of %ld is not a number", text(name), notnumber, total);
     }
     else if (missing)
     {
-        std::fprintf(stderr, "tilecast: %s: only %ld of %ld values\n", text(name), total - missing,
-                     total);
+        pf_Say("%s: only %ld of %ld values", text(name), total - missing, total);
     }
     else if (outside)
     {
-        std::fprintf(stderr, "tilecast: %s: value %ld of %ld is outside -32768..32767\n",
-                     text(name), outside, total);
+        pf_Say("%s: value %ld of %ld is outside -32768..32767", text(name), outside, total);
     }
     else if (after)
     {
-        std::fprintf(stderr,
-                     "tilecast: %s: values follow the %ld x %ld that the header gives (is the "
-                     "header line missing?)\n",
-                     text(name), cx, cy);
+        pf_Say("%s: values follow the %ld x %ld that the header gives (is the "
+               "header line missing?)",
+               text(name), cx, cy);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "host/pf_args.h"
 
 #include "host/pf_file.h"
+#include "host/pf_say.h"
 
 #include <charconv>
 #include <cstdio>
@@ -104,9 +105,7 @@ bool toint(const char* s, int lo, int hi, int& out)
 
 int usage(const char* what, const char* arg)
 {
-    std::fprintf(stderr, "tilecast: %s%s%s\nTry 'tilecast --help' for more information.\n", what,
-                 arg ? " " : "", arg ? arg : "");
-    return 2;
+    return pf_UsageError("tilecast", "%s%s%s", what, arg ? " " : "", arg ? arg : "");
 }
 // The help text fits an 80-column terminal (79 columns, so that no line ends
 // on the last column): each option's text is filled, a

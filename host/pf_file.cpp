@@ -5,6 +5,7 @@
 // non-blocking too, so that a FIFO without a reader is refused at once.
 
 #include "host/pf_file.h"
+#include "host/pf_say.h"
 
 #include <cerrno>
 #include <cstring>
@@ -115,8 +116,8 @@ int pf_FinishOutput(const char* program)
     {
         return 0;
     }
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-                 std::strerror(errno != 0 ? errno : EIO));
+    pf_SayAs(program, "cannot write to standard output: %s",
+             std::strerror(errno != 0 ? errno : EIO));
     return 1;
 }
 

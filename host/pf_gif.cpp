@@ -6,6 +6,7 @@
 #include "host/pf_gif.h"
 
 #include "host/pf_file.h"
+#include "host/pf_say.h"
 #include "platform/pf_pc.h"
 
 #include <cerrno>
@@ -32,8 +33,7 @@ void fail(int code)
     if (!failed)
     {
         failed = true;
-        std::fprintf(stderr, "tilecast: %s: cannot write GIF: %s\n", gifpath.c_str(),
-                     GifErrorString(code));
+        pf_Say("%s: cannot write GIF: %s", gifpath.c_str(), GifErrorString(code));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/pf_file.h"
 #include "host/pf_keyscript.h"
+#include "host/pf_say.h"
 #include "platform/pf_pc.h"
 
 #include <cerrno>
@@ -30,8 +31,7 @@ std::chrono::steady_clock::time_point start;
 
 void cannotwrite()
 {
-    std::fprintf(stderr, "tilecast: %s: cannot write: %s\n", recordpath.c_str(),
-                 std::strerror(errno));
+    pf_Say("%s: cannot write: %s", recordpath.c_str(), std::strerror(errno));
     recordfailed = true;
 }
 
@@ -130,9 +130,8 @@ void pf_session_End()
             timedsize(w, h);
         }
         const long frames = pf_Presents() - presents;
-        std::fprintf(stderr, "tilecast: timedemo: %ld frames in %.3f s, %.1f fps, %s %dx%d\n",
-                     frames, seconds, seconds > 0 ? frames / seconds : 0.0, timedbackend.c_str(), w,
-                     h);
+        pf_Say("timedemo: %ld frames in %.3f s, %.1f fps, %s %dx%d", frames, seconds,
+               seconds > 0 ? frames / seconds : 0.0, timedbackend.c_str(), w, h);
     }
     if (record)
     {

@@ -37,11 +37,13 @@
 //   - A backend's state is file-local; its header declares pf_NAME_Open (which
 //     calls pf_SetBackend) and whatever a caller must tell it, and knows
 //     nothing of the library underneath.
-//   - Messages go to standard error as one line, "tilecast: reason".
+//   - Messages go to standard error as one line, "tilecast: reason", through
+//     pf_Say.
 //
 // --- What a backend may use
 //   Everything in pf_pc.h, and of the host services (host/) only what this
-//   header includes: the PNG writer (headless frames, window screenshots).
+//   header includes: the PNG writer (headless frames, window screenshots)
+//   and the diagnostic line (pf_Say).
 //   `make check-layout` fails when a file of platform/ includes anything
 //   else of host/ (the start-up, platform/pf_boot.cpp, joins the two and is
 //   the one other file that may).
@@ -58,4 +60,5 @@
 #pragma once
 
 #include "host/pf_png.h"
+#include "host/pf_say.h"
 #include "platform/pf_pc.h"

@@ -50,7 +50,7 @@ void capture()
                           picture.dac, false, error))
         {
             // Say it once; the run itself goes on.
-            std::fprintf(stderr, "tilecast: cannot write frame: %s\n", error.c_str());
+            pf_Say("cannot write frame: %s", error.c_str());
             writefailed = true;
         }
     }

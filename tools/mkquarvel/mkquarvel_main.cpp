@@ -2,6 +2,7 @@
 //
 //   mkquarvel PLAN OUTPUT
 
+#include "host/pf_say.h"
 #include "tools/worldkit/mkquarvel.h"
 
 #include <cstdio>
@@ -17,13 +18,13 @@ int main(int argc, char** argv)
     std::string summary, error;
     if (!mkquarvel_Compile(argv[1], bytes, summary, error))
     {
-        std::fprintf(stderr, "mkquarvel: %s\n", error.c_str());
+        pf_SayAs("mkquarvel", "%s", error.c_str());
         return 1;
     }
     std::FILE* f = std::fopen(argv[2], "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
     {
-        std::fprintf(stderr, "mkquarvel: cannot write %s\n", argv[2]);
+        pf_SayAs("mkquarvel", "cannot write %s", argv[2]);
         std::remove(argv[2]);
         return 1;
     }

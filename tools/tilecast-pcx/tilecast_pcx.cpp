@@ -7,6 +7,7 @@
 #include "assets/mi_files.h"
 #include "host/pf_file.h"
 #include "host/pf_png.h"
+#include "host/pf_say.h"
 #include "tools/generators/mkdata_art.h"
 #include "tools/worldkit/texconv.h"
 
@@ -45,14 +46,12 @@ const char* const usageText =
 
 int usage(const std::string& what)
 {
-    std::fprintf(stderr, "tilecast-pcx: %s\nTry 'tilecast-pcx --help' for more information.\n",
-                 what.c_str());
-    return 2;
+    return pf_UsageError("tilecast-pcx", "%s", what.c_str());
 }
 
 int failed(const std::string& what)
 {
-    std::fprintf(stderr, "tilecast-pcx: %s\n", what.c_str());
+    pf_SayAs("tilecast-pcx", "%s", what.c_str());
     return 1;
 }
 
@@ -285,7 +284,7 @@ int main(int argc, char** argv)
     // Told once the texture is there, so that a failure stays one line.
     if (!note.empty())
     {
-        std::fprintf(stderr, "tilecast-pcx: %s\n", note.c_str());
+        pf_SayAs("tilecast-pcx", "%s", note.c_str());
     }
     return 0;
 }

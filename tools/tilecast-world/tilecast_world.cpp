@@ -13,6 +13,7 @@
 
 #include "app/mi_iface.h"
 #include "host/pf_file.h"
+#include "host/pf_say.h"
 #include "sectorview/quarvel.h"
 #include "tools/generators/mkdata_art.h"
 #include "tools/worldkit/mkquarvel.h"
@@ -93,7 +94,7 @@ struct Tables
 
 bool fail(const std::string& msg)
 {
-    std::fprintf(stderr, "tilecast-world: %s\n", msg.c_str());
+    pf_SayAs("tilecast-world", "%s", msg.c_str());
     return false;
 }
 
@@ -686,9 +687,7 @@ std::string shellWord(const std::string& word)
 
 int usage(const std::string& what)
 {
-    std::fprintf(stderr, "tilecast-world: %s\nTry 'tilecast-world --help' for more information.\n",
-                 what.c_str());
-    return 2;
+    return pf_UsageError("tilecast-world", "%s", what.c_str());
 }
 
 const char* const helpText =
@@ -943,7 +942,7 @@ int main(int argc, char** argv)
     }
     for (const std::string& n : notes)
     {
-        std::fprintf(stderr, "tilecast-world: %s\n", n.c_str());
+        pf_SayAs("tilecast-world", "%s", n.c_str());
     }
     const std::string compiled = summary.empty() ? "" : " (QUARVEL.MAP: " + summary + ")";
     std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s\n",
