@@ -3,6 +3,15 @@
 // slice lists, the sprites, the drawing surface and the sector viewer's
 // working values. Every module reads and writes these by name.
 // Whole numbers are 16-bit (std::int16_t) unless they need 32 bits (std::int32_t).
+//
+// --- Why globals
+// The system is written the way programs for this PC were: the modules share
+// their state as named variables rather than pass it around, and the names
+// are the system's own vocabulary (a test or a tool sets adj_drawwall or
+// reads CellTable by the name the code uses). They live in this one module,
+// declared here and defined once in gl_var.cpp, so that there is one place
+// to read all shared state and its start values; no other file declares an
+// extern. State a module keeps to itself stays file-local in that module.
 #pragma once
 
 #include "platform/pf_pc.h"
@@ -33,7 +42,9 @@ extern std::int16_t adj_mapcellfillmode; // map view: floor textures in cells
 
 // Every setting that keys change, and the map window, back at its start
 // value. The program never calls it (a run starts from those values); tests,
-// benchmarks and fuzzers do, to start each case from the same state.
+// benchmarks and fuzzers do, to start each case from the same state. It
+// lives here rather than with them because the start values have one home,
+// gl_var.cpp, and only this module can read them.
 void gl_ResetSettings();
 
 // --- map view window and zoom

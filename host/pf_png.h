@@ -4,15 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // Writes `w`x`h` palette indices with the 6-bit DAC `dac6` (768 values).
 // With `exclusive` an existing file is never overwritten (the call fails).
 // On failure returns false and describes it in `error`.
 bool pf_WritePng8(const std::string& path, const std::uint8_t* pixels, int w, int h,
                   const std::uint8_t* dac6, bool exclusive, std::string& error);
-
-// Reads an 8-bit palette PNG back: indices row by row and the 8-bit palette
-// (3 bytes an entry, as many entries as the file has).
-bool pf_ReadPng8(const std::string& path, std::vector<std::uint8_t>& pixels, int& w, int& h,
-                 std::vector<std::uint8_t>& palette8, std::string& error);

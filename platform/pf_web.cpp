@@ -112,13 +112,6 @@ void retrace()
 const pf_Backend web = {setmode, show, readkey, retrace};
 } // namespace
 
-void pf_web_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint8_t* out)
-{
-    std::uint32_t rgb[256];
-    pf_DacToRgb(dac6, rgb);
-    convert(pixels, rgb, out);
-}
-
 void pf_web_Open()
 {
     pf_SetBackend(&web);

@@ -13,7 +13,3 @@ constexpr int PF_WEB_QUEUESIZE = 16;
 
 // Makes the browser backend the current one.
 void pf_web_Open();
-
-// The 320x200 palette indices through the 6-bit DAC into RGBA bytes (4 a
-// pixel, red first, alpha 255), each component widened with pf_Widen6.
-void pf_web_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint8_t* rgba);

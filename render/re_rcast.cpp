@@ -696,16 +696,16 @@ void r_main()
             key = pf_ReadKey();
             switch (key)
             {
-            case 'K':
+            case PF_SC_LEFT:
                 x = static_cast<std::int16_t>(x - 5);
                 break;
-            case 'M':
+            case PF_SC_RIGHT:
                 x = static_cast<std::int16_t>(x + 5);
                 break;
-            case 'P':
+            case PF_SC_DOWN:
                 y = static_cast<std::int16_t>(y - 5);
                 break;
-            case 'H':
+            case PF_SC_UP:
                 y = static_cast<std::int16_t>(y + 5);
                 break;
             default:

@@ -5,6 +5,7 @@
 // in the world it compiles.
 
 #include "tc_files.h"
+#include "tc_png.h"
 
 #include "assets/mi_files.h"
 #include "host/pf_png.h"
@@ -151,7 +152,7 @@ TEST_F(Tools, PictureInThePalettesColoursGivesThoseIndicesBack)
     ASSERT_EQ(pcx("--to-png out.pcx back.png").status, 0);
     std::vector<std::uint8_t> px, pal8;
     int w = 0, h = 0;
-    ASSERT_TRUE(pf_ReadPng8((dir / "back.png").string(), px, w, h, pal8, error)) << error;
+    ASSERT_TRUE(tc_ReadPng8((dir / "back.png").string(), px, w, h, pal8, error)) << error;
     EXPECT_EQ(px, picture);
     for (std::size_t i = 0; i < 768; i++)
     {
@@ -208,7 +209,7 @@ TEST_F(Tools, AnotherPaletteIsMatchedAndStoredAtTheEnd)
     ASSERT_EQ(pcx("--to-png out.pcx back.png --palette mine.pal").status, 0);
     std::vector<std::uint8_t> px, pal8;
     int w = 0, h = 0;
-    ASSERT_TRUE(pf_ReadPng8((dir / "back.png").string(), px, w, h, pal8, error)) << error;
+    ASSERT_TRUE(tc_ReadPng8((dir / "back.png").string(), px, w, h, pal8, error)) << error;
     EXPECT_EQ(px, picture);
     EXPECT_EQ(pal8[3 * 17], pf_Widen6(d6[3 * 17]));
 }

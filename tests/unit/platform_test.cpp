@@ -1,6 +1,7 @@
 // The stand-in PC: palette, modes, key scripts, headless frames.
 
 #include "tc_files.h"
+#include "tc_png.h"
 
 #include "host/pf_args.h"
 #include "host/pf_keyscript.h"
@@ -514,7 +515,7 @@ TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
     pf_ReadKey();
     std::vector<std::uint8_t> pixels, pal;
     int w = 0, h = 0;
-    ASSERT_TRUE(pf_ReadPng8((dir / "frame-00000.png").string(), pixels, w, h, pal, error)) << error;
+    ASSERT_TRUE(tc_ReadPng8((dir / "frame-00000.png").string(), pixels, w, h, pal, error)) << error;
     ASSERT_TRUE(fs::exists(dir / "frame-00001.png"));
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 200);
