@@ -6,6 +6,8 @@
 // every column from top to bottom.
 #pragma once
 
+#include "tc_files.h"
+
 #include "sectorview/mapfile.h"
 #include "sectorview/quarvel.h"
 
@@ -116,8 +118,8 @@ inline tc_SectorMap tc_PortalRow(int depth, int wallnum)
 // Loads `m` into the viewer as its map file (through a scratch file).
 inline bool tc_LoadSectorMap(const tc_SectorMap& m)
 {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                    ("tilecast-sectormap-" + std::to_string(::getpid()) + ".map");
+    const tc_Scratch dir("tilecast-sectormap");
+    const std::filesystem::path p = dir / "sector.map";
     const std::vector<std::uint8_t> b = m.bytes();
     std::FILE* f = std::fopen(p.c_str(), "wb");
     const bool written = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
@@ -125,7 +127,5 @@ inline bool tc_LoadSectorMap(const tc_SectorMap& m)
     {
         std::fclose(f);
     }
-    const bool loaded = written && q_LoadMap(p.c_str());
-    std::filesystem::remove(p);
-    return loaded;
+    return written && q_LoadMap(p.c_str());
 }

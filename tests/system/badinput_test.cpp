@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tc_files.h"
+#include "tc_table.h"
 
 #include "app/mi_iface.h"
 #include "sectorview/mapfile.h"
@@ -105,17 +106,7 @@ struct Case
     bool needsuser;       // run as an unprivileged user (root reads any file)
 };
 
-// Every row is known by its name: in the test's name and wherever
-// GoogleTest prints the row.
-std::string byname(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+TC_PRINT_BY_NAME(Case)
 
 // Standard output of a normal run: the slice lists' message first, the
 // closing message last. Before the first, only the grid loader's "Fim do
@@ -529,4 +520,4 @@ TEST_P(BadInput, RunEndsWithItsOutcomeAndOneLineAboutTheFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(allcases()), byname);
+INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(allcases()), tc_ByName<Case>);

@@ -5,7 +5,9 @@
 // After a deliberate change of the pictures, run with TC_GOLDEN_PRINT=1 to
 // get the new rows printed.
 
+#include "tc_files.h"
 #include "tc_fixture.h"
+#include "tc_table.h"
 #include "tc_world.h"
 
 #include "app/gl_var.h"
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -80,13 +83,6 @@ const World& world()
 
 // --- key scripts through the tasks
 
-// Every row of the two tables is known by its name: in the test's name (the
-// generator) and wherever GoogleTest prints the row (PrintTo).
-template <typename Case> std::string byname(const testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
 struct ScriptCase
 {
     const char* name;
@@ -97,28 +93,28 @@ struct ScriptCase
     std::uint64_t hash;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+TC_PRINT_BY_NAME(ScriptCase)
 
-// The folder for a row: the default data set, or a scratch folder holding
-// the palette and kensig.map as the sector viewer's QUARVEL.MAP.
-fs::path casedir(const std::string& which)
+// The sector viewer's rows run in a scratch folder of their own (rows may
+// run in parallel processes) holding the palette and kensig.map as the
+// viewer's QUARVEL.MAP; the others in the default data set.
+struct CaseDir
 {
-    if (which.empty())
+    std::optional<tc_Scratch> scratch;
+    fs::path dir;
+    explicit CaseDir(const std::string& which)
     {
-        return TC_DATA_DIR;
+        if (which.empty())
+        {
+            dir = TC_DATA_DIR;
+            return;
+        }
+        scratch.emplace("golden_" + which);
+        dir = scratch->path();
+        fs::copy_file(fs::path(TC_DATA_DIR) / m_palettefile, dir / m_palettefile);
+        fs::copy_file(tc_Fixture("kensig.map"), dir / q_mapfile);
     }
-    // A folder of its own per run: rows may run in parallel processes.
-    std::string tmpl = (fs::temp_directory_path() / ("golden_" + which + "_XXXXXX")).string();
-    fs::path d = ::mkdtemp(tmpl.data());
-    fs::copy_file(fs::path(TC_DATA_DIR) / "pal.pcx", d / "pal.pcx",
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(tc_Fixture("kensig.map"), d / "QUARVEL.MAP",
-                  fs::copy_options::overwrite_existing);
-    return d;
-}
+};
 
 const ScriptCase scripts[] = {
     {"fp_still", 1, "", "", 1, 0x55cd0023739ff057ull},
@@ -155,8 +151,8 @@ TEST_P(GoldenScript, FramesUnchanged)
     ASSERT_TRUE(pf_ParseKeyScript(c.keys, keys, error)) << error;
 
     fs::path back = fs::current_path();
-    const fs::path dir = casedir(c.dir);
-    fs::current_path(dir);
+    const CaseDir dir(c.dir);
+    fs::current_path(dir.dir);
     resetstate();
     m_firsttask = static_cast<std::int16_t>(c.task);
     pf_headless_Open();
@@ -166,11 +162,6 @@ TEST_P(GoldenScript, FramesUnchanged)
     m_Interface();
     testing::internal::GetCapturedStdout();
     fs::current_path(back);
-    if (*c.dir)
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
 
     std::uint64_t h = FNV_BASIS;
     const auto& frames = pf_headless_Frames();
@@ -194,7 +185,7 @@ TEST_P(GoldenScript, FramesUnchanged)
     EXPECT_EQ(h, c.hash) << c.name << std::hex << " got 0x" << h;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tasks, GoldenScript, testing::ValuesIn(scripts), byname<ScriptCase>);
+INSTANTIATE_TEST_SUITE_P(Tasks, GoldenScript, testing::ValuesIn(scripts), tc_ByName<ScriptCase>);
 
 // --- the drawing functions over fixed walks (the benchmarks' frames)
 
@@ -218,10 +209,7 @@ struct WalkCase
     std::uint64_t hash;
 };
 
-void PrintTo(const WalkCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+TC_PRINT_BY_NAME(WalkCase)
 
 std::uint64_t walk(const WalkCase& c)
 {
@@ -307,5 +295,5 @@ TEST_P(GoldenWalk, FramesUnchanged)
     EXPECT_EQ(h, c.hash) << c.name << std::hex << " got 0x" << h;
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, GoldenWalk, testing::ValuesIn(walks), byname<WalkCase>);
+INSTANTIATE_TEST_SUITE_P(Views, GoldenWalk, testing::ValuesIn(walks), tc_ByName<WalkCase>);
 } // namespace

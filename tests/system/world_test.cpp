@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -309,11 +310,12 @@ const std::vector<std::string> pictures = []
 class Pictures : public ::testing::Test
 {
   protected:
-    static std::string raw;
+    static inline std::unique_ptr<tc_Scratch> scratch;
+    static inline std::string raw;
     static void SetUpTestSuite()
     {
-        raw = (fs::temp_directory_path() / ("tc_world_raw_" + std::to_string(::getpid()))).string();
-        fs::create_directories(raw);
+        scratch = std::make_unique<tc_Scratch>("tc_world_raw");
+        raw = scratch->path().string();
         std::string out = raw + "/out";
         fs::create_directories(out);
         std::string cmd = "'" + tool + "' '" + planFile + "' '" + out + "' --raw '" + raw + "'";
@@ -321,8 +323,7 @@ class Pictures : public ::testing::Test
     }
     static void TearDownTestSuite()
     {
-        std::error_code ec;
-        fs::remove_all(raw, ec);
+        scratch.reset();
     }
     static std::vector<unsigned char> indices(const std::string& name)
     {
@@ -333,7 +334,6 @@ class Pictures : public ::testing::Test
         return tc_ReadBytes(raw + "/pal.rgb");
     }
 };
-std::string Pictures::raw;
 
 int le16(const std::vector<unsigned char>& b, std::size_t at)
 {

@@ -91,8 +91,8 @@ namespace
 {
 std::string scratchfile(const std::string& name, const std::string& text)
 {
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("tilecast_" + std::to_string(::getpid()) + "_" + name);
+    static const tc_Scratch dir("tilecast-platform");
+    std::filesystem::path p = dir / name;
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
 }

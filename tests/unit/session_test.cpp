@@ -33,9 +33,8 @@ std::vector<int> parsed(const std::string& script)
 class Session : public ::testing::Test
 {
   protected:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("tilecast-session-" + std::to_string(::getpid()) + ".txt"))
-                           .string();
+    tc_Scratch scratch{"tilecast-session"};
+    std::string path = (scratch / "session.txt").string();
     void SetUp() override
     {
         pf_headless_Open();
