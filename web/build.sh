@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 NATIVE=${BUILD:-build}
 OUT=${WEB_BUILD:-build-web}
 SITE=${1:-$OUT/site}
-OBJ=$OUT/obj
 JOBS=${JOBS:-4}
 # Debian's emcc finds acorn (for its JS optimiser) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -21,41 +20,12 @@ cmake -S . -B "$NATIVE" ${CMAKE_FLAGS:--DCMAKE_BUILD_TYPE=RelWithDebInfo} >/dev/
 cmake --build "$NATIVE" -j"$JOBS" --target tilecast_data
 DATA=$NATIVE/data
 
-# 2. The program: the whole system, the PC stand-in and the browser backend
-# in place of the window library (pf_boot.cpp, pf_sdl.cpp) and of the
-# headless one (it writes PNG files through libpng, which the browser lacks).
-sources=(app/*.cpp assets/*.cpp video/*.cpp render/*.cpp mapview/*.cpp sectorview/*.cpp
-    platform/pf_pc.cpp host/pf_keyscript.cpp host/pf_file.cpp host/pf_args.cpp
-    host/pf_home.cpp platform/pf_web.cpp)
-# The version is the project's, as CMake has it for the native build.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$NATIVE/CMakeCache.txt")
-cflags=(-std=c++20 -O2 -Wall -Wextra -Wshadow -I. "-DTILECAST_VERSION=\\\"$version\\\"")
-lflags=()
-# WEB_SANITIZE=1: the same build with AddressSanitizer and UBSan in the page
-# (reports go to the browser console).
-if [ "${WEB_SANITIZE:-0}" = 1 ]; then
-    cflags+=(-fsanitize=address,undefined -fno-sanitize-recover=all)
-    lflags+=(-fsanitize=address,undefined -sINITIAL_MEMORY=134217728)
-fi
-mkdir -p "$OBJ" "$SITE"
-objects=()
-for src in "${sources[@]}"; do
-    objects+=("$OBJ/$(echo "${src%.cpp}" | tr / _).o")
-done
-# Every source is compiled again on each run (the system is small), JOBS at
-# once; xargs fails when any compile does.
-rm -f "$OBJ"/*.o
-printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -n 1 sh -c \
-    'em++ '"${cflags[*]}"' -c "$0" -o "'"$OBJ"'/$(echo "${0%.cpp}" | tr / _).o"'
-
-# The blocking key read sleeps through Asyncify on a promise (web/library.js);
-# the data set lies at / and the page starts the program there (--data /).
-# emcc's own HTML page is not used: the page is ours.
-em++ "${objects[@]}" -O2 -o "$SITE/tilecast.js" \
-    -sASYNCIFY -sASYNCIFY_IMPORTS=web_waitkey --js-library web/library.js \
-    -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
-    -sENVIRONMENT=web "${lflags[@]}" \
-    --embed-file "$DATA@/"
+# 2. The program: CMake's browser configuration of the same sources
+# (cmake/web.cmake, through Emscripten's toolchain), built into the site.
+emcmake cmake -S . -B "$OUT/wasm" -DTILECAST_WEB_DATA="$(cd "$DATA" && pwd)" \
+    -DTILECAST_WEB_SITE="$(mkdir -p "$SITE" && cd "$SITE" && pwd)" \
+    -DTILECAST_WEB_SANITIZE="$([ "${WEB_SANITIZE:-0}" = 1 ] && echo ON || echo OFF)" > /dev/null
+cmake --build "$OUT/wasm" -j"$JOBS"
 
 cp web/index.html web/style.css web/page.js "$SITE/"
 echo "web/build.sh: the site is in $SITE (serve it with: python3 -m http.server -d $SITE)"
