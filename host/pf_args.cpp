@@ -3,6 +3,7 @@
 #include "host/pf_args.h"
 
 #include "host/pf_file.h"
+#include "host/pf_options.h"
 #include "host/pf_say.h"
 
 #include <charconv>
@@ -107,52 +108,6 @@ int usage(const char* what, const char* arg)
 {
     return pf_UsageError("tilecast", "%s%s%s", what, arg ? " " : "", arg ? arg : "");
 }
-// The help text fits an 80-column terminal (79 columns, so that no line ends
-// on the last column): each option's text is filled, a
-// word at a time, into the columns right of the option names.
-constexpr std::size_t HELP_WIDTH = 79;
-constexpr std::size_t DOC_COLUMN = 22;
-
-std::string wrap(std::string_view doc, std::size_t used)
-{
-    std::string out;
-    std::size_t col = used;
-    bool linestart = true;
-    std::size_t at = 0;
-    while (at < doc.size())
-    {
-        std::size_t start = doc.find_first_not_of(" \n", at);
-        if (start == std::string_view::npos)
-        {
-            break;
-        }
-        std::size_t end = doc.find_first_of(" \n", start);
-        std::string_view w =
-            doc.substr(start, end == std::string_view::npos ? doc.npos : end - start);
-        at = start + w.size();
-        if (!linestart && col + 1 + w.size() > HELP_WIDTH)
-        {
-            out += '\n';
-            col = 0;
-            linestart = true;
-        }
-        if (linestart)
-        {
-            std::size_t pad = col < DOC_COLUMN ? DOC_COLUMN - col : 1;
-            out += std::string(pad, ' ');
-            col += pad;
-            linestart = false;
-        }
-        else
-        {
-            out += ' ';
-            col++;
-        }
-        out += w;
-        col += w.size();
-    }
-    return out + '\n';
-}
 } // namespace
 
 std::string pf_HelpText()
@@ -163,10 +118,7 @@ std::string pf_HelpText()
                     "default world installed with it.\n\nOptions:\n";
     for (const OptionDoc& o : options)
     {
-        std::string head = std::string("  ") + (o.id == Opt::help ? "-h, " : "") + o.name +
-                           (o.arg ? std::string(" ") + o.arg : "");
-        t += head;
-        t += wrap(o.doc, head.size());
+        t += pf_OptionEntry(o.name, o.arg, o.doc, o.id == Opt::help ? "-h" : nullptr);
     }
     // Laid out as the options are, so that help2man makes each entry of the
     // table a tagged paragraph of the manual page.
