@@ -47,6 +47,8 @@ std::int16_t stepped(std::int16_t v, double d)
 
 } // namespace
 
+// --- the world's files and the start-up
+
 const char* const m_gridfiles[M_GRIDFILES] = {"wall_u.map", "wall_d.map", "wall_r.map",
                                               "wall_l.map", "floor.map",  "cell.map"};
 const char* const m_texturefiles[M_TEXTUREFILES] = {
@@ -102,6 +104,8 @@ void m_FreeWorld()
         *t = nullptr;
     }
 }
+
+// --- the first-person task
 
 std::int16_t m_ReduceAngle(std::int16_t angle)
 {
@@ -219,6 +223,8 @@ std::int16_t Task1(std::int16_t& x, std::int16_t& y, std::int16_t& angle)
     }
 }
 
+// --- the task dispatcher
+
 int m_Interface()
 {
     std::int16_t x = START_X;
@@ -269,6 +275,8 @@ int m_Interface()
         }
     }
 }
+
+// --- the map task
 
 namespace
 {

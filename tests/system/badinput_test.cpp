@@ -53,6 +53,8 @@ void put(const fs::path& p, const std::string& bytes)
 
 // A sector map of one square sector of four walls, the viewer inside it;
 // its fields can be changed before it is written.
+// --- spoiled files
+
 struct Quarvel
 {
     int numsectors = 1;
@@ -92,6 +94,8 @@ struct Quarvel
         return cut == std::string::npos ? s : s.substr(0, cut);
     }
 };
+
+// --- the cases
 
 struct Case
 {
@@ -368,6 +372,8 @@ const std::vector<Case>& allcases()
     static const std::vector<Case> c = cases();
     return c;
 }
+
+// --- the run
 
 class BadInput : public ::testing::TestWithParam<Case>
 {

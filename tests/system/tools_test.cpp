@@ -114,6 +114,8 @@ bool haveConvert()
     return ::access(convert, X_OK) == 0;
 }
 
+// --- tilecast-pcx
+
 TEST_F(Tools, PictureInThePalettesColoursGivesThoseIndicesBack)
 {
     // Every colour of the palette but the key colour; where two entries show

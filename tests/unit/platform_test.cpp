@@ -34,6 +34,8 @@ std::vector<int> keys(const std::string& script)
 }
 } // namespace
 
+// --- key scripts
+
 TEST(KeyScript, Notation)
 {
     struct Case
@@ -262,6 +264,8 @@ TEST(KeyScript, AThousandMillionKeysPlayInTheMemoryOfTen)
     EXPECT_LT(rise, 256) << "the long script raised the peak by " << rise << " KiB";
 }
 
+// --- palette
+
 TEST(Palette, SixBitComponentsWidenExactly)
 {
     for (int c = 0; c < 64; c++)
@@ -298,6 +302,8 @@ TEST(Palette, ModeSetLoadsTheVgaDefault)
     pf_SetMode(PF_MODE_TEXT);
     EXPECT_EQ(pf_GetMode(), PF_MODE_TEXT);
 }
+
+// --- headless backend
 
 TEST(Headless, ReadsQueueThenEscForever)
 {
@@ -532,6 +538,8 @@ TEST(Headless, FramesWrittenAsIndexedPngReadBackExactly)
     pf_SetMode(PF_MODE_TEXT);
 }
 
+// --- PNG writer
+
 TEST(Png, ExclusiveWriteNeverOverwrites)
 {
     const tc_Scratch scratch("tilecast_excl");
@@ -543,6 +551,8 @@ TEST(Png, ExclusiveWriteNeverOverwrites)
     EXPECT_FALSE(pf_WritePng8(p.string(), px, 2, 2, dac, true, error));
     EXPECT_FALSE(error.empty());
 }
+
+// --- command line
 
 TEST(Args, OptionsAndUsageErrors)
 {

@@ -28,6 +28,8 @@ constexpr int SIDE = TEXTURE_SIDE;
 constexpr int MAX_SIDE = 16384;
 constexpr long MAX_PIXELS = 64L * 1024 * 1024;
 
+// --- colour: linear light and CIELAB
+
 struct Linear
 {
     double r, g, b, a; // linear light, premultiplied by a
@@ -101,6 +103,8 @@ void fillLab(Palette& p)
         p.lab[i] = linearToLab(p.lin[i][0], p.lin[i][1], p.lin[i][2]);
     }
 }
+
+// --- resizing
 
 double lanczos3(double x)
 {
@@ -234,6 +238,8 @@ std::vector<Linear> resize(const unsigned char* rgba, int w, int h, const ToLine
     return out;
 }
 
+// --- dithering
+
 // The 8x8 Bayer matrix, thresholds 0..63.
 constexpr int bayer[8][8] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
@@ -305,6 +311,8 @@ void quantise(const std::vector<Linear>& px, const Palette& pal, const Options& 
         std::swap(err0, err1);
     }
 }
+
+// --- reading pictures
 
 // The format `f` says it is by its first bytes; empty when it names none
 // (TGA has no mark of its own).
@@ -431,6 +439,8 @@ long long leastBytes(std::FILE* f, int w, int h)
     return 0;
 }
 } // namespace
+
+// --- the calls of the header
 
 Palette DefaultPalette()
 {
