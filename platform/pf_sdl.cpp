@@ -44,6 +44,7 @@
 #include "platform/pf_sdl.h"
 
 #include "platform/pf_backend.h"
+#include "platform/pf_scale.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -53,9 +54,6 @@
 #endif
 
 #include <chrono>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -266,16 +264,9 @@ const char* const pathnames[] = {"accelerated", "software", "surface"};
 // The renderer paths: the picture as ARGB8888 for the streaming texture.
 std::uint32_t argb[PF_SCREENSIZE];
 
-// The surface path: the window surface the maps below were made for, where
-// the picture sits in it, how many destination pixels each source column
-// gives (0 for some in a picture narrower than 320), and the source row of
-// every destination row (an X11 window is at most 32767 pixels high).
+// The surface path: the window surface the scaler's maps were made for.
 SDL_Surface* surface = nullptr;
-int surfacew = 0, surfaceh = 0;
-SDL_Rect place{0, 0, 0, 0};
-std::uint16_t colrun[PF_SCREENWIDTH];
-constexpr int MAXHEIGHT = 32768;
-std::uint8_t srcrow[MAXHEIGHT];
+pf_Scaler scaler;
 
 int ring[QUEUESIZE];
 int ringhead = 0;
@@ -336,95 +327,17 @@ int pop()
     return k;
 }
 
-// The largest 4:3 rectangle that fits the window, centred.
-SDL_Rect letterbox(int w, int h)
-{
-    SDL_Rect r;
-    if (static_cast<long>(w) * 3 <= static_cast<long>(h) * 4)
-    {
-        r.w = w;
-        r.h = static_cast<int>(static_cast<long>(w) * 3 / 4);
-    }
-    else
-    {
-        r.h = h;
-        r.w = static_cast<int>(static_cast<long>(h) * 4 / 3);
-    }
-    r.x = (w - r.w) / 2;
-    r.y = (h - r.h) / 2;
-    return r;
-}
-
-// The source texel (of `n`) that destination pixel `d` (of `size`) shows: the
-// one under the destination pixel's centre, as SDL's own nearest-neighbour
-// scaling samples, so every path shows the same pixels.
-int sample(int d, int n, int size)
-{
-    return static_cast<int>((2L * d + 1) * n / (2L * size));
-}
-
-// The per-pixel half of the conversion: one table load per pixel. Where the
-// processor has AVX2 eight pixels go through one gather; the results are the
-// same table entries either way.
-void lookup(const std::uint8_t* pixels, const std::uint32_t* lut, std::uint32_t* out)
-{
-    for (int i = 0; i < PF_SCREENSIZE; i++)
-    {
-        out[i] = lut[pixels[i]];
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2")]] void lookupavx2(const std::uint8_t* pixels, const std::uint32_t* lut,
-                                        std::uint32_t* out)
-{
-    static_assert(PF_SCREENSIZE % 16 == 0);
-    for (int i = 0; i < PF_SCREENSIZE; i += 16)
-    {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-        __m256i lo = _mm256_cvtepu8_epi32(bytes);
-        __m256i hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
-        __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), lo, 4);
-        __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), hi, 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), b);
-    }
-}
-
-bool hasavx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-#endif
-
-void convert(const std::uint8_t* pixels, const std::uint32_t* rgb, std::uint32_t* out)
-{
-    std::uint32_t lut[256];
-    for (int i = 0; i < 256; i++)
-    {
-        lut[i] = 0xFF000000u | rgb[i];
-    }
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasavx2())
-    {
-        lookupavx2(pixels, lut, out);
-        return;
-    }
-#endif
-    lookup(pixels, lut, out);
-}
-
 void drawrenderer(const pf_Picture& picture)
 {
-    convert(picture.pixels, picture.rgb, argb);
+    pf_scale_Convert(picture.pixels, picture.rgb, argb);
     sdl.UpdateTexture(texture, nullptr, argb, PF_SCREENWIDTH * 4);
     sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
     sdl.RenderClear(renderer);
     int w = 0, h = 0;
     if (sdl.GetRendererOutputSize(renderer, &w, &h) == 0 && w > 0 && h > 0)
     {
-        SDL_Rect dst = letterbox(w, h);
+        const pf_Rect box = pf_scale_Letterbox(w, h);
+        const SDL_Rect dst{box.x, box.y, box.w, box.h};
         if (dst.w > 0 && dst.h > 0)
         {
             sdl.RenderCopy(renderer, texture, nullptr, &dst);
@@ -439,21 +352,7 @@ void drawrenderer(const pf_Picture& picture)
 void placesurface(SDL_Surface* s)
 {
     surface = s;
-    surfacew = s->w;
-    surfaceh = s->h;
-    place = letterbox(s->w, s->h < MAXHEIGHT ? s->h : MAXHEIGHT - 1);
-    for (std::uint16_t& n : colrun)
-    {
-        n = 0;
-    }
-    for (int d = 0; d < place.w; d++)
-    {
-        colrun[sample(d, PF_SCREENWIDTH, place.w)]++;
-    }
-    for (int d = 0; d < place.h; d++)
-    {
-        srcrow[d] = static_cast<std::uint8_t>(sample(d, PF_SCREENHEIGHT, place.h));
-    }
+    pf_scale_Place(scaler, s->w, s->h);
     sdl.FillRect(s, nullptr, sdl.MapRGB(s->format, 0, 0, 0));
 }
 
@@ -464,7 +363,7 @@ void drawsurface(const pf_Picture& picture)
     {
         return;
     }
-    if (s != surface || s->w != surfacew || s->h != surfaceh)
+    if (s != surface || s->w != scaler.w || s->h != scaler.h)
     {
         placesurface(s);
     }
@@ -479,29 +378,7 @@ void drawsurface(const pf_Picture& picture)
     {
         return;
     }
-    auto* base = static_cast<std::uint8_t*>(s->pixels) +
-                 static_cast<std::ptrdiff_t>(place.y) * s->pitch +
-                 static_cast<std::ptrdiff_t>(place.x) * 4;
-    const std::size_t rowbytes = static_cast<std::size_t>(place.w) * 4;
-    for (int y = 0; y < place.h; y++)
-    {
-        std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * s->pitch;
-        if (y > 0 && srcrow[y] == srcrow[y - 1])
-        {
-            std::memcpy(row, row - s->pitch, rowbytes);
-            continue;
-        }
-        const std::uint8_t* src = picture.pixels + srcrow[y] * PF_SCREENWIDTH;
-        auto* out = reinterpret_cast<std::uint32_t*>(row);
-        for (int x = 0; x < PF_SCREENWIDTH; x++)
-        {
-            const std::uint32_t c = lut[src[x]];
-            for (int n = colrun[x]; n > 0; n--)
-            {
-                *out++ = c;
-            }
-        }
-    }
+    pf_scale_Draw(scaler, picture.pixels, lut, static_cast<std::uint8_t*>(s->pixels), s->pitch);
     if (SDL_MUSTLOCK(s))
     {
         sdl.UnlockSurface(s);
@@ -927,7 +804,7 @@ void pf_sdl_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::u
 {
     std::uint32_t rgb[256];
     pf_DacToRgb(dac6, rgb);
-    convert(pixels, rgb, out);
+    pf_scale_Convert(pixels, rgb, out);
 }
 
 const char* pf_sdl_PathName()
