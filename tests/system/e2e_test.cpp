@@ -3,6 +3,7 @@
 // the walls' extents against an independent grid march, the sprites' order
 // against hand-ordered references, the light keys against the shading table.
 
+#include "tc_keys.h"
 #include "tc_world.h"
 
 #include "app/gl_angle.h"
@@ -35,9 +36,7 @@ using Picture = std::array<std::uint8_t, 64000>;
 // returns what it printed. The frames are in pf_headless_Frames().
 std::string play(const std::string& script)
 {
-    std::vector<int> codes;
-    std::string error;
-    EXPECT_TRUE(pf_ParseKeyScript(script, codes, error)) << error;
+    const std::vector<int> codes = tc_Keys(script);
     pf_headless_Open();
     pf_headless_KeepFrames(true);
     pf_headless_QueueKeys(codes);

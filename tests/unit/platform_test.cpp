@@ -1,6 +1,7 @@
 // The stand-in PC: palette, modes, key scripts, headless frames.
 
 #include "tc_files.h"
+#include "tc_keys.h"
 #include "tc_png.h"
 
 #include "host/pf_args.h"
@@ -22,17 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-std::vector<int> keys(const std::string& script)
-{
-    std::vector<int> out;
-    std::string error;
-    EXPECT_TRUE(pf_ParseKeyScript(script, out, error)) << script << ": " << error;
-    return out;
-}
-} // namespace
 
 // --- key scripts
 
@@ -61,7 +51,7 @@ TEST(KeyScript, Notation)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(keys(c.script), c.codes) << c.script;
+        EXPECT_EQ(tc_Keys(c.script), c.codes) << c.script;
     }
 }
 

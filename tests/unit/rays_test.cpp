@@ -3,6 +3,7 @@
 // and a map frame with the rays differs from the one without only where the
 // rays are drawn.
 
+#include "tc_keys.h"
 #include "tc_world.h"
 
 #include "app/gl_angle.h"
@@ -246,10 +247,7 @@ class RaysOnTheMap : public ::testing::Test
         d_showrays = rays;
         pf_headless_Open();
         pf_headless_KeepFrames(true);
-        std::vector<int> codes;
-        std::string error;
-        EXPECT_TRUE(pf_ParseKeyScript(keys, codes, error)) << error;
-        pf_headless_QueueKeys(codes);
+        pf_headless_QueueKeys(tc_Keys(keys));
         v_InitScreenBuffer();
         Run out{{}, 672, 3616, ANGLE_270};
         Task2(out.x, out.y, out.angle);

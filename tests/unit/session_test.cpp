@@ -3,6 +3,7 @@
 // plays back as the keys that were read; the timedemo line; the options.
 
 #include "tc_files.h"
+#include "tc_keys.h"
 
 #include "host/pf_args.h"
 #include "host/pf_keyscript.h"
@@ -22,14 +23,6 @@
 
 namespace
 {
-std::vector<int> parsed(const std::string& script)
-{
-    std::vector<int> codes;
-    std::string error;
-    EXPECT_TRUE(pf_ParseKeyScript(script, codes, error)) << script << ": " << error;
-    return codes;
-}
-
 class Session : public ::testing::Test
 {
   protected:
@@ -52,8 +45,8 @@ TEST(KeyScriptText, EveryCodeReadsBackAsItself)
 {
     for (int code = 0; code < 256; code++)
     {
-        EXPECT_EQ(parsed(pf_KeyScriptText(code, false)), std::vector<int>{code}) << code;
-        EXPECT_EQ(parsed(pf_KeyScriptText(code, true)), (std::vector<int>{0, code})) << code;
+        EXPECT_EQ(tc_Keys(pf_KeyScriptText(code, false)), std::vector<int>{code}) << code;
+        EXPECT_EQ(tc_Keys(pf_KeyScriptText(code, true)), (std::vector<int>{0, code})) << code;
     }
     // Names where there are names, the character where it stands for itself.
     const std::pair<std::string, std::string> rows[] = {
@@ -73,7 +66,7 @@ TEST_F(Session, EveryKeyIsInTheFileAsSoonAsItIsRead)
 {
     std::string error;
     ASSERT_TRUE(pf_session_Record(path, error)) << error;
-    const std::vector<int> keys = parsed("{up}a{#0}{#200}K{left}{{}}{space}{home}{f10}{#0}{#75}");
+    const std::vector<int> keys = tc_Keys("{up}a{#0}{#200}K{left}{{}}{space}{home}{f10}{#0}{#75}");
     pf_headless_QueueKeys(keys);
     bool prefix = false;
     for (std::size_t i = 0; i < keys.size(); i++)
@@ -84,14 +77,14 @@ TEST_F(Session, EveryKeyIsInTheFileAsSoonAsItIsRead)
         if (!prefix)
         {
             const std::vector<int> read(keys.begin(), keys.begin() + static_cast<long>(i) + 1);
-            EXPECT_EQ(parsed(tc_ReadText(path)), read) << "after key " << i;
+            EXPECT_EQ(tc_Keys(tc_ReadText(path)), read) << "after key " << i;
         }
     }
     pf_ReadKey(); // the queue is empty: ESC
     pf_session_End();
     std::vector<int> all = keys;
     all.push_back(27);
-    EXPECT_EQ(parsed(tc_ReadText(path)), all);
+    EXPECT_EQ(tc_Keys(tc_ReadText(path)), all);
     EXPECT_EQ(tc_ReadText(path),
               "{up}a{#0}{#200}K{left}{lbrace}{rbrace}{space}{home}{f10}{left}{esc}\n");
 }
@@ -100,7 +93,7 @@ TEST_F(Session, ALongRecordingIsBrokenIntoLinesAndEndsWithAWaitingZero)
 {
     std::string error;
     ASSERT_TRUE(pf_session_Record(path, error)) << error;
-    std::vector<int> keys = parsed("{up*100}{x*300}{#0}");
+    std::vector<int> keys = tc_Keys("{up*100}{x*300}{#0}");
     pf_headless_QueueKeys(keys);
     for (std::size_t i = 0; i < keys.size(); i++)
     {
@@ -108,7 +101,7 @@ TEST_F(Session, ALongRecordingIsBrokenIntoLinesAndEndsWithAWaitingZero)
     }
     pf_session_End();
     const std::string text = tc_ReadText(path);
-    EXPECT_EQ(parsed(text), keys);
+    EXPECT_EQ(tc_Keys(text), keys);
     std::istringstream lines(text);
     std::string line;
     int n = 0;
@@ -132,7 +125,7 @@ TEST_F(Session, TimedemoCountsEveryPictureButNotTheScanCodes)
 {
     pf_SetMode(PF_MODE_13H);
     pf_session_Timedemo("headless", nullptr);
-    pf_headless_QueueKeys(parsed("{up*5}abc"));
+    pf_headless_QueueKeys(tc_Keys("{up*5}abc"));
     for (int i = 0; i < 13 + 1; i++)
     {
         // 5 extended keys (10 reads, 5 pictures), 3 letters, ESC: the same
