@@ -5,7 +5,7 @@
 #include "app/mi_iface.h"
 #include "host/pf_args.h"
 #include "host/pf_file.h"
-#include "host/pf_home.h"
+#include "host/pf_install.h"
 #include "host/pf_say.h"
 #include "mapview/db_rays.h"
 #include "platform/pf_boot.h"

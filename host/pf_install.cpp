@@ -1,7 +1,7 @@
 // The program finds its folder through /proc/self/exe, so a build tree or an
 // install can be moved as a whole and still finds its default world.
 
-#include "host/pf_home.h"
+#include "host/pf_install.h"
 
 #include <climits>
 #include <filesystem>
