@@ -4,7 +4,8 @@
 #      the backend contract platform/pf_backend.h and the start-up
 #      platform/pf_boot.{h,cpp} are the only files of platform/ that include
 #      anything of host/.
-#   2. SDL and Emscripten are included only in platform/.
+#   2. Of the system, the host services and the tools, only platform/
+#      includes SDL or Emscripten.
 #   3. The world's files are listed in one place, the program's lists in
 #      app/mi_iface.cpp and sectorview/quarvel.cpp: no other source file
 #      names four of them within four lines (a test or a message may name
@@ -37,8 +38,9 @@ while IFS= read -r f; do
 done < <(files 'platform/*.cpp' 'platform/*.h')
 
 # 2. Libraries only the backends know.
+# (Test probes and benchmarks may reach into the library the backend loaded.)
 while IFS= read -r f; do
-    case $f in platform/*) continue ;; esac
+    case $f in platform/* | tests/* | bench/*) continue ;; esac
     if grep -nE '^#include <(SDL|emscripten)' "$f" > /dev/null; then
         breach "$f: includes SDL or Emscripten outside platform/"
     fi
