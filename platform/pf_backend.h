@@ -45,8 +45,8 @@
 //   header includes: the PNG writer (headless frames, window screenshots)
 //   and the diagnostic line (pf_Say).
 //   `make check-layout` fails when a file of platform/ includes anything
-//   else of host/ (the start-up, platform/pf_boot.cpp, joins the two and is
-//   the one other file that may).
+//   else of host/ (the start-up, platform/pf_boot.cpp, and its browser twin
+//   pf_web.cpp join the two and are the other files that may).
 //
 // --- Adding a backend
 //   1. platform/pf_NAME.h and pf_NAME.cpp, from pf_template.cpp.

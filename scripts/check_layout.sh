@@ -2,8 +2,8 @@
 # The house's layout rules, checked (`make check-layout`; CTest runs it too):
 #   1. platform/ reaches the host services (host/) only through the seam:
 #      the backend contract platform/pf_backend.h and the start-up
-#      platform/pf_boot.{h,cpp} are the only files of platform/ that include
-#      anything of host/.
+#      platform/pf_boot.{h,cpp} (and its browser twin, platform/pf_web.cpp)
+#      are the only files of platform/ that include anything of host/.
 #   2. Of the system, the host services and the tools, only platform/
 #      includes SDL or Emscripten.
 #   3. The world's files are listed in one place, the program's lists in
@@ -28,7 +28,7 @@ breach() {
 }
 
 # 1. platform/ and host/.
-seam=(platform/pf_backend.h platform/pf_boot.h platform/pf_boot.cpp)
+seam=(platform/pf_backend.h platform/pf_boot.h platform/pf_boot.cpp platform/pf_web.cpp)
 while IFS= read -r f; do
     [ -n "$f" ] || continue
     printf '%s\n' "${seam[@]}" | grep -qxF "$f" && continue
