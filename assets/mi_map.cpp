@@ -37,25 +37,72 @@ bool space(int ch)
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
+// The file's bytes through a buffer of our own: get() and unget() behave as
+// the library's getc() and ungetc() of one character just read, and ended()
+// as feof(): true once a get() has come back with EOF because the file ended
+// (not merely once the buffer has read up to the end, as the stream's own
+// indicator would be after a short fread). After EOF every get() gives EOF
+// again, as glibc's getc() does once the indicator is set; a read error ends
+// the bytes the same way without setting ended(), as it leaves the
+// end-of-file indicator clear.
+class Bytes
+{
+  public:
+    explicit Bytes(std::FILE* file) : f(file) {}
+
+    int get()
+    {
+        if (pos == len && !refill())
+        {
+            return EOF;
+        }
+        return buf[pos++];
+    }
+    // Only ever called right after a get() that gave a character.
+    void unget() { pos--; }
+    bool ended() const { return atend && std::feof(f); }
+
+  private:
+    bool refill()
+    {
+        if (atend)
+        {
+            return false;
+        }
+        len = std::fread(buf, 1, sizeof buf, f);
+        pos = 0;
+        atend = len == 0;
+        return !atend;
+    }
+
+    std::FILE* f;
+    unsigned char buf[4096];
+    std::size_t pos = 0;
+    std::size_t len = 0;
+    bool atend = false;
+};
+
 struct Reader
 {
-    std::FILE* f;
+    Bytes in;
     bool stuck = false;
     // The last number as it was written (sign and digits, cut after the
-    // first 40 characters), for messages that quote it.
+    // first 40 characters and then ending in "..."), for messages that quote it.
     static constexpr std::size_t WRITTEN = 40;
     char written[WRITTEN + 4] = "";
+
+    explicit Reader(std::FILE* f) : in(f) {}
 
     void skipspace()
     {
         int ch;
         do
         {
-            ch = std::getc(f);
+            ch = in.get();
         } while (ch != EOF && space(ch));
         if (ch != EOF)
         {
-            std::ungetc(ch, f);
+            in.unget();
         }
     }
 
@@ -67,13 +114,13 @@ struct Reader
         }
         skipspace();
         std::size_t n = 0;
-        int ch = std::getc(f);
+        int ch = in.get();
         bool negative = false;
         if (ch == '+' || ch == '-')
         {
             negative = ch == '-';
             written[n++] = static_cast<char>(ch);
-            ch = std::getc(f);
+            ch = in.get();
         }
         written[n] = '\0';
         if (ch == EOF)
@@ -82,7 +129,7 @@ struct Reader
         }
         if (ch < '0' || ch > '9')
         {
-            std::ungetc(ch, f);
+            in.unget();
             stuck = true;
             return Read::NotNumber;
         }
@@ -103,12 +150,18 @@ struct Reader
             {
                 v = NUMBER_CAP;
             }
-            ch = std::getc(f);
+            ch = in.get();
         }
-        std::snprintf(written + n, sizeof written - n, "%s", cut ? "..." : "");
+        if (cut)
+        {
+            written[n++] = '.';
+            written[n++] = '.';
+            written[n++] = '.';
+        }
+        written[n] = '\0';
         if (ch != EOF)
         {
-            std::ungetc(ch, f);
+            in.unget();
         }
         value = negative ? -v : v;
         return Read::Ok;
@@ -142,7 +195,7 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
         std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
         return 2;
     }
-    Reader in{f};
+    Reader in(f);
 
     // "%d %d\n"
     long cx = 0;
@@ -187,7 +240,7 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     {
         for (long j = 0; j < cx; j++)
         {
-            if (std::feof(f))
+            if (in.in.ended())
             {
                 std::fputs("Fim do arquivo", stdout);
             }

@@ -110,6 +110,9 @@ std::int16_t v_InitScreenBuffer()
         }
     }
     std::memset(screenbuffer, 0, PF_SCREENSIZE);
+    // Whatever was drawn on display memory until now is no longer seen as
+    // drawing on it: say so before the surface moves.
+    pf_DisplayWritten();
     Address = screenbuffer;
     return 0;
 }
@@ -132,8 +135,7 @@ void v_FlushScreenBuffer()
     {
         return;
     }
-    std::memcpy(pf_vram, Address, PF_SCREENSIZE);
-    pf_Present();
+    pf_PresentFrame(Address);
 }
 
 void v_ClearScreen()
