@@ -59,8 +59,14 @@ class Bytes
         return buf[pos++];
     }
     // Only ever called right after a get() that gave a character.
-    void unget() { pos--; }
-    bool ended() const { return atend && std::feof(f); }
+    void unget()
+    {
+        pos--;
+    }
+    bool ended() const
+    {
+        return atend && std::feof(f);
+    }
 
   private:
     bool refill()
