@@ -34,7 +34,8 @@ constexpr long NUMBER_CAP = 1000000;
 
 bool space(int ch)
 {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+    // ' ', and '\t' '\n' '\v' '\f' '\r', which are 9 to 13.
+    return ch == ' ' || static_cast<unsigned>(ch - '\t') <= '\r' - '\t';
 }
 
 // The file's bytes through a buffer of our own: get() and unget() behave as
@@ -52,16 +53,76 @@ class Bytes
 
     int get()
     {
-        if (pos == len && !refill())
+        if (at == end && !refill())
         {
             return EOF;
         }
-        return buf[pos++];
+        return *at++;
     }
     // Only ever called right after a get() that gave a character.
     void unget()
     {
-        pos--;
+        at--;
+    }
+    // White space skipped exactly as get() and unget() would skip it, but
+    // looking straight into the buffer until it runs out.
+    void skipspace()
+    {
+        for (;;)
+        {
+            for (; at != end; at++)
+            {
+                if (!space(*at))
+                {
+                    return;
+                }
+            }
+            const int ch = get();
+            if (ch == EOF)
+            {
+                return;
+            }
+            if (!space(ch))
+            {
+                unget();
+                return;
+            }
+        }
+    }
+    // The common case of a number, read straight from the buffer: white
+    // space, an optional sign and 1 to 6 digits, all followed by another
+    // byte inside the buffer. Then it takes what the general reader would
+    // take and gives the same value (6 digits stay below its cap); in any
+    // other case it takes nothing and says false.
+    bool quicknumber(long& value)
+    {
+        const unsigned char* p = at;
+        while (p != end && space(*p))
+        {
+            p++;
+        }
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-'))
+        {
+            negative = *p == '-';
+            p++;
+        }
+        const unsigned char* digits = p;
+        const unsigned char* last = end - digits > 7 ? digits + 7 : end;
+        long v = 0;
+        unsigned d;
+        while (p != last && (d = static_cast<unsigned>(*p - '0')) <= 9)
+        {
+            v = v * 10 + d;
+            p++;
+        }
+        if (p == end || p == digits || p - digits > 6)
+        {
+            return false;
+        }
+        at = p;
+        value = negative ? -v : v;
+        return true;
     }
     bool ended() const
     {
@@ -75,16 +136,17 @@ class Bytes
         {
             return false;
         }
-        len = std::fread(buf, 1, sizeof buf, f);
-        pos = 0;
+        const std::size_t len = std::fread(buf, 1, sizeof buf, f);
+        at = buf;
+        end = buf + len;
         atend = len == 0;
         return !atend;
     }
 
     std::FILE* f;
     unsigned char buf[4096];
-    std::size_t pos = 0;
-    std::size_t len = 0;
+    const unsigned char* at = buf;
+    const unsigned char* end = buf;
     bool atend = false;
 };
 
@@ -101,34 +163,34 @@ struct Reader
 
     void skipspace()
     {
-        int ch;
-        do
-        {
-            ch = in.get();
-        } while (ch != EOF && space(ch));
-        if (ch != EOF)
-        {
-            in.unget();
-        }
+        in.skipspace();
     }
 
-    Read number(long& value)
+    // Quote: keep the number as written, for the header's messages (the
+    // grid's values are only ever named by their position).
+    template <bool Quote = false> Read number(long& value)
     {
         if (stuck)
         {
             return Read::NotNumber;
         }
         skipspace();
-        std::size_t n = 0;
+        [[maybe_unused]] std::size_t n = 0;
         int ch = in.get();
         bool negative = false;
         if (ch == '+' || ch == '-')
         {
             negative = ch == '-';
-            written[n++] = static_cast<char>(ch);
+            if constexpr (Quote)
+            {
+                written[n++] = static_cast<char>(ch);
+            }
             ch = in.get();
         }
-        written[n] = '\0';
+        if constexpr (Quote)
+        {
+            written[n] = '\0';
+        }
         if (ch == EOF)
         {
             return Read::End;
@@ -140,16 +202,19 @@ struct Reader
             return Read::NotNumber;
         }
         long v = 0;
-        bool cut = false;
+        [[maybe_unused]] bool cut = false;
         while (ch >= '0' && ch <= '9')
         {
-            if (n < WRITTEN)
+            if constexpr (Quote)
             {
-                written[n++] = static_cast<char>(ch);
-            }
-            else
-            {
-                cut = true;
+                if (n < WRITTEN)
+                {
+                    written[n++] = static_cast<char>(ch);
+                }
+                else
+                {
+                    cut = true;
+                }
             }
             v = v * 10 + (ch - '0');
             if (v > NUMBER_CAP)
@@ -158,13 +223,16 @@ struct Reader
             }
             ch = in.get();
         }
-        if (cut)
+        if constexpr (Quote)
         {
-            written[n++] = '.';
-            written[n++] = '.';
-            written[n++] = '.';
+            if (cut)
+            {
+                written[n++] = '.';
+                written[n++] = '.';
+                written[n++] = '.';
+            }
+            written[n] = '\0';
         }
-        written[n] = '\0';
         if (ch != EOF)
         {
             in.unget();
@@ -207,9 +275,9 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     long cx = 0;
     long cy = 0;
     char width[sizeof in.written] = "";
-    bool header = in.number(cx) == Read::Ok;
+    bool header = in.number<true>(cx) == Read::Ok;
     std::snprintf(width, sizeof width, "%s", in.written);
-    header = header && in.number(cy) == Read::Ok;
+    header = header && in.number<true>(cy) == Read::Ok;
     // The size as the file writes it: a number too large to hold is quoted
     // as it stands.
     const char* height = in.written;
@@ -252,7 +320,7 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
             }
             // "%d "
             long v = 0;
-            Read r = in.number(v);
+            Read r = !in.stuck && in.in.quicknumber(v) ? Read::Ok : in.number(v);
             if (r == Read::Ok)
             {
                 in.skipspace();
