@@ -52,6 +52,7 @@ enum class Known
 };
 Known pixels = Known::Unknown;
 Known dacknown = Known::Unknown;
+bool shownahead = false; // pf_PresentFrame has already put the pixels into shownpixels
 // The system's drawing surface (null: not known, so every drawing may have
 // reached display memory).
 std::uint8_t* const* surface = nullptr;
@@ -67,30 +68,34 @@ bool rgbstale = true;
 int pendingscan = -1; // scan code owed after the 0 of an extended keystroke
 bool scandue = false; // the last read gave the 0 of an extended key
 
-// `src` into `dst`, 64,000 bytes, and whether they differed before. Plain
-// 16-byte loads and stores: as fast as the library's copy, and counted by an
-// instruction counter as the 16,000 instructions they are rather than as the
-// 64,000 of a string instruction, which keeps frame counts comparable.
-bool copyscreen(std::uint8_t* dst, const std::uint8_t* src)
+// `src` into `dst` and into `also` (64,000 bytes each), and whether `src`
+// differed from what `also` held. One pass of plain 16-byte loads and stores:
+// as fast as the library's copies, and counted by an instruction counter as
+// the instructions they are rather than as 64,000 for a string instruction,
+// which keeps frame counts comparable.
+bool copyscreen(std::uint8_t* dst, std::uint8_t* also, const std::uint8_t* src)
 {
     static_assert(PF_SCREENSIZE % 64 == 0);
 #if defined(__SSE2__)
     __m128i diff = _mm_setzero_si128();
     auto* d = reinterpret_cast<__m128i*>(dst);
+    auto* a = reinterpret_cast<__m128i*>(also);
     const auto* s = reinterpret_cast<const __m128i*>(src);
     for (int i = 0; i < PF_SCREENSIZE / 16; i += 4)
     {
         for (int k = 0; k < 4; k++)
         {
             const __m128i v = _mm_loadu_si128(s + i + k);
-            diff = _mm_or_si128(diff, _mm_xor_si128(v, _mm_loadu_si128(d + i + k)));
+            diff = _mm_or_si128(diff, _mm_xor_si128(v, _mm_loadu_si128(a + i + k)));
             _mm_storeu_si128(d + i + k, v);
+            _mm_storeu_si128(a + i + k, v);
         }
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF;
 #else
-    const bool differ = std::memcmp(dst, src, PF_SCREENSIZE) != 0;
+    const bool differ = std::memcmp(also, src, PF_SCREENSIZE) != 0;
     std::memcpy(dst, src, PF_SCREENSIZE);
+    std::memcpy(also, src, PF_SCREENSIZE);
     return differ;
 #endif
 }
@@ -293,9 +298,9 @@ void pf_Present()
     }
     // What is not known to be the same is copied: after a mark or a change of
     // blanking nothing may have been compared.
-    if (pixels != Known::Same)
+    if (pixels != Known::Same && !shownahead)
     {
-        copyscreen(shownpixels, pf_vram);
+        std::memcpy(shownpixels, pf_vram, sizeof shownpixels);
     }
     if (dacknown != Known::Same)
     {
@@ -315,20 +320,15 @@ void pf_Present()
 
 void pf_PresentFrame(const std::uint8_t* frame)
 {
-    // Display memory held what shownpixels holds unless it may have been
-    // written since: then the copy's answer says nothing of the screen, and
-    // the next look compares.
-    const bool wasknown = pixels == Known::Same;
-    const bool differ = copyscreen(pf_vram, frame);
-    if (wasknown)
-    {
-        pixels = differ ? Known::Differ : Known::Same;
-    }
-    else
-    {
-        pixels = Known::Unknown;
-    }
+    // One pass puts the frame into display memory and into shownpixels and
+    // compares it with what shownpixels held, the picture on screen. If no
+    // present follows, shownpixels runs ahead of the screen; that happens
+    // only outside mode 13h or while blanked, and a mode set or the end of
+    // blanking presents whatever the pixels are.
+    pixels = copyscreen(pf_vram, shownpixels, frame) ? Known::Differ : Known::Same;
+    shownahead = true;
     pf_Present();
+    shownahead = false;
 }
 
 long pf_Presents()
