@@ -200,6 +200,11 @@ class Lzw
         std::memset(slots, 0xFF, sizeof slots);
         put(CLEAR);
         std::uint32_t prefix = pixels[r.top * PF_SCREENWIDTH + r.left];
+        // The hash of (p, c) is (p << 8 | c) * K, the top bits of the
+        // product: that is (p << 8) K + c K, and the first term is kept with
+        // each code, so the next pixel's look-up, which waits on this one,
+        // needs only an addition to find its slot.
+        std::uint32_t prefixhash = (prefix << 8) * HASHK;
         bool first = true;
         for (int y = r.top; y <= r.bottom; y++)
         {
@@ -208,9 +213,7 @@ class Lzw
             {
                 const std::uint32_t c = row[x];
                 const std::uint32_t key = prefix << 8 | c;
-                // A hash of a shift and an exclusive or: the next pixel's
-                // look-up waits on this one, so it has to be quick to form.
-                std::uint32_t h = (key * 2654435761u) >> (32 - HASHBITS);
+                std::uint32_t h = (prefixhash + c * HASHK) >> (32 - HASHBITS);
                 std::uint32_t slot = slots[h];
                 while (slot >> 12 != key && slot != EMPTY)
                 {
@@ -220,6 +223,7 @@ class Lzw
                 if (slot != EMPTY)
                 {
                     prefix = slot & 0xFFF;
+                    prefixhash = hashes[h];
                     continue;
                 }
                 // Not in the table: the prefix goes out, and the string one
@@ -232,6 +236,7 @@ class Lzw
                         size++;
                     }
                     slots[h] = key << 12 | next;
+                    hashes[h] = (next << 8) * HASHK;
                     next++;
                 }
                 else
@@ -242,6 +247,7 @@ class Lzw
                     std::memset(slots, 0xFF, sizeof slots);
                 }
                 prefix = c;
+                prefixhash = (c << 8) * HASHK;
             }
             first = false;
         }
@@ -269,7 +275,10 @@ class Lzw
     static constexpr int HASHBITS = 14; // four times the codes there can be
     static constexpr std::uint32_t HASHSIZE = 1u << HASHBITS;
 
+    static constexpr std::uint32_t HASHK = 2654435761u;
+
     std::uint32_t slots[HASHSIZE];
+    std::uint32_t hashes[HASHSIZE]; // (k << 8) K of the code k in the slot
     // The codes of one image, packed: at most one code a pixel, a clear
     // every 3837 codes, and the last two, at 12 bits each.
     std::uint8_t packed[PF_SCREENSIZE * 2];
