@@ -2,8 +2,8 @@
 // screen as block characters in 24-bit colour, one character cell for two
 // pixel rows: U+2580 (upper half block) with the upper pixel in front and the
 // lower behind, or U+2584 (lower half block) the other way round, or for two
-// pixels alike a space on the background or U+2588 (full block) in front. Keys are read raw and their escape
-// sequences turned into the PC's codes (0, then the scan code).
+// pixels alike a space on the background or U+2588 (full block) in front. Keys are read raw and
+// their escape sequences turned into the PC's codes (0, then the scan code).
 //
 // Scaling. A cell is about twice as tall as wide, so a half-block pixel is
 // about square. The picture takes C columns and R = 2 * rows pixel rows with
