@@ -56,6 +56,8 @@ struct Cell
 
 // --- terminal state, shared with the signal handlers
 termios saved;
+termios outsaved;                      // standard output's, while a picture is written
+volatile std::sig_atomic_t rawout = 0; // outsaved must be put back
 bool opened = false;
 bool atexitset = false;
 volatile std::sig_atomic_t rawon = 0;   // saved termios must be put back
@@ -155,6 +157,11 @@ void emergencyrestore()
         (void)!::write(STDOUT_FILENO, resetplain, sizeof resetplain - 1);
     }
     alton = 0;
+    if (rawout)
+    {
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &outsaved);
+        rawout = 0;
+    }
     if (rawon)
     {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -316,9 +323,35 @@ const char UPPER[] = "\xe2\x96\x80"; // U+2580
 const char LOWER[] = "\xe2\x96\x84"; // U+2584
 const char FULL[] = "\xe2\x96\x88";  // U+2588
 
+// While a picture is written the terminal's output processing is off: the
+// picture holds no line ends for it to turn into two bytes, and the
+// terminal driver then takes the bytes as they are instead of looking at
+// each one.
+void plainoutput(bool on)
+{
+    if (on)
+    {
+        termios t;
+        if (::tcgetattr(STDOUT_FILENO, &t) != 0 || !(t.c_oflag & OPOST))
+        {
+            return;
+        }
+        outsaved = t;
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        rawout = 1;
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+    }
+    else if (rawout)
+    {
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &outsaved);
+        rawout = 0;
+    }
+}
+
 void drawnow()
 {
     owed = false;
+    plainoutput(true);
     if (resized)
     {
         fit();
@@ -434,6 +467,7 @@ void drawnow()
         }
     }
     flush();
+    plainoutput(false);
 }
 
 void draw()
