@@ -11,6 +11,8 @@
 //   frame_census --digest FILE [MAP...]   also one line per position into FILE
 //   frame_census --slice K N ...   only every Nth column of the lattice, from the Kth
 //   frame_census --headings X Y MAP   every heading at one position, one line each
+//   frame_census --check [--out FILE] [--list] [--slice K N] [MAP|oneroom...]   frames against
+//   exact rays frame_census --compare BEFORE AFTER   two --check record files, frame by frame
 // --hash adds one hash of all the pictures of each map: a change to the
 // caster that must not change a picture must leave it as it was.
 // The figures are given for every frame and again for the frames that end
@@ -28,12 +30,20 @@
 // (SHAPE loop2, loop3, loop4: one sector going round a loop of 2, 3 or 4
 // walls; row19: 19 sectors through portals) at every wall count, and gives
 // the largest figures against the frame's budget.
+// --check draws every frame from inside the start sector at every heading,
+// each wall its own colour, and judges it against an exact ray cast
+// (tests/tc_raycheck.h): black frames, columns missing a wall the ray meets,
+// half-heights more than 4 rows off; --out keeps one record a frame (hash
+// and verdict), which --compare sets against another build's; --list names
+// each wrong frame on standard output.
 // Each warning of deep nesting is answered with a key other than ESC, so the
 // frames after it are drawn as well. The figures go to standard error; the
 // warnings themselves to standard output.
 
 #include "tc_fixture.h"
+#include "tc_raycheck.h"
 #include "tc_sectormaps.h"
+#include "tools/mkquarvel.h"
 
 #include "app/gl_var.h"
 #include "platform/pf_headless.h"
@@ -77,6 +87,7 @@ void note(Worst& w, long v, std::int32_t x, std::int32_t y, int ang)
 }
 
 bool hashing = false;
+bool listbad = false;
 std::FILE* digest = nullptr;
 int slice = 0, slices = 1;
 
@@ -159,6 +170,142 @@ int crafted(const std::string& shape)
         std::fprintf(stderr, "  %-16s %10ld  at %d walls\n", r.what, r.w.value, r.w.x);
     }
     return used.value <= Q_FRAMEWORK ? 0 : 1;
+}
+
+// The maps --check and --compare take by default: the one-room plan of the
+// tests (compiled here), our QUARVEL.MAP and the real maps the viewer holds.
+std::vector<std::string> checkmaps()
+{
+    return {"oneroom", std::string(TC_DATA_DIR) + "/QUARVEL.MAP", tc_Fixture("test.map").string(),
+            tc_Fixture("sdksample.map").string(), tc_Fixture("kensig.map").string()};
+}
+
+// Loads a map by path, or "oneroom": the tests' plan of one room.
+bool loadnamed(const std::string& name)
+{
+    if (name != "oneroom")
+    {
+        return q_LoadMap(name.c_str());
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string summary, error;
+    return mkquarvel_Compile(tc_Fixture("oneroom.txt").string(), bytes, summary, error) &&
+           tc_LoadMapBytes(bytes);
+}
+
+// One record a frame of --check: the picture's hash and whether the exact
+// ray cast finds it wrong (bit 0: black or 3 columns missing or off; bit 1:
+// a column missing at all).
+struct CheckRecord
+{
+    std::uint64_t hash;
+    std::uint8_t flags;
+};
+
+// Every frame seen from inside the start sector (each point of the 64-unit
+// lattice through the start at least 16 units from its walls) at every
+// heading 0..2048, with every wall its own colour, judged against an exact
+// ray cast; one record a frame into `out` when given.
+int check(const std::string& path, std::FILE* out)
+{
+    if (!loadnamed(path))
+    {
+        std::fprintf(stderr, "%s: not viewed: %s", path.c_str(), q_LoadError());
+        return 1;
+    }
+    tc_ColourEveryWall();
+    const std::int32_t sx = Posx, sy = Posy;
+    std::int32_t x0 = sx, x1 = sx, y0 = sy, y1 = sy;
+    for (int w = 0; w < numwalls; w++)
+    {
+        x0 = std::min(x0, wall[w].x);
+        x1 = std::max(x1, wall[w].x);
+        y0 = std::min(y0, wall[w].y);
+        y1 = std::max(y1, wall[w].y);
+    }
+    constexpr std::int32_t step = 64;
+    const int ss = q_StartSector();
+    long frames = 0, bad = 0, missing = 0, black = 0, positions = 0;
+    long nearquarter = 0, badnearquarter = 0;
+    for (std::int32_t i = -((sx - x0) / step) + slice; sx + i * step <= x1; i += slices)
+    {
+        for (std::int32_t j = -((sy - y0) / step); sy + j * step <= y1; j++)
+        {
+            const std::int32_t x = sx + i * step, y = sy + j * step;
+            if (!tc_InsideStart(ss, x, y, 16.0))
+            {
+                continue;
+            }
+            positions++;
+            for (int ang = 0; ang <= Q_TURN; ang++)
+            {
+                drawat(x, y, ang);
+                const tc_RayCheck r = tc_CheckFrame(ss);
+                frames++;
+                const bool quarter = ang % 512 >= 500;
+                nearquarter += quarter;
+                CheckRecord rec{
+                    fold(0xcbf29ce484222325ull),
+                    static_cast<std::uint8_t>((r.bad() ? 1 : 0) | (r.missing > 0 ? 2 : 0))};
+                if (listbad && r.bad())
+                {
+                    std::printf("%s %d %d %d: %d of %d columns missing, %d off%s\n", path.c_str(),
+                                x, y, ang, r.missing, r.judged, r.off, r.black ? ", black" : "");
+                }
+                bad += r.bad();
+                badnearquarter += quarter && r.bad();
+                missing += r.missing > 0;
+                black += r.black;
+                if (out)
+                {
+                    std::fwrite(&rec.hash, sizeof rec.hash, 1, out);
+                    std::fwrite(&rec.flags, 1, 1, out);
+                }
+            }
+        }
+    }
+    std::fprintf(stderr,
+                 "%s: %ld frames (%ld positions inside the start sector, headings 0..2048)\n"
+                 "  bad (black, or 3 columns missing or off)  %ld\n"
+                 "  with a column missing                     %ld\n"
+                 "  black                                     %ld\n"
+                 "  bad at headings 500..511 of each quarter  %ld of %ld\n",
+                 path.c_str(), frames, positions, bad, missing, black, badnearquarter, nearquarter);
+    return 0;
+}
+
+// Two --check record files of the same maps, frame by frame.
+int compare(const char* before, const char* after)
+{
+    std::FILE* a = std::fopen(before, "rb");
+    std::FILE* b = std::fopen(after, "rb");
+    if (!a || !b)
+    {
+        std::fprintf(stderr, "cannot read %s or %s\n", before, after);
+        return 1;
+    }
+    long frames = 0, changed = 0, badbefore = 0, badafter = 0, mended = 0, broken = 0;
+    long missbefore = 0, missafter = 0;
+    CheckRecord ra{}, rb{};
+    while (std::fread(&ra.hash, 8, 1, a) == 1 && std::fread(&ra.flags, 1, 1, a) == 1 &&
+           std::fread(&rb.hash, 8, 1, b) == 1 && std::fread(&rb.flags, 1, 1, b) == 1)
+    {
+        frames++;
+        changed += ra.hash != rb.hash;
+        badbefore += ra.flags & 1;
+        badafter += rb.flags & 1;
+        missbefore += (ra.flags >> 1) & 1;
+        missafter += (rb.flags >> 1) & 1;
+        mended += (ra.flags & 1) && !(rb.flags & 1);
+        broken += !(ra.flags & 1) && (rb.flags & 1);
+    }
+    std::fclose(a);
+    std::fclose(b);
+    std::printf("%ld frames, %ld changed\n"
+                "bad before %ld, after %ld: %ld made right, %ld made bad\n"
+                "with a column missing before %ld, after %ld\n",
+                frames, changed, badbefore, badafter, mended, broken, missbefore, missafter);
+    return 0;
 }
 
 void census(const std::string& path)
@@ -315,6 +462,54 @@ int main(int argc, char** argv)
                          f.c.columns, f.c.units, f.nest, f.warnings);
         }
         return 0;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--compare")
+    {
+        return compare(argv[2], argv[3]);
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--check")
+    {
+        std::FILE* out = nullptr;
+        std::vector<std::string> maps;
+        for (int k = 2; k < argc; k++)
+        {
+            if (std::string(argv[k]) == "--out" && k + 1 < argc)
+            {
+                out = std::fopen(argv[++k], "wb");
+                if (!out)
+                {
+                    std::perror(argv[k]);
+                    return 1;
+                }
+            }
+            else if (std::string(argv[k]) == "--slice" && k + 2 < argc)
+            {
+                slice = std::atoi(argv[++k]);
+                slices = std::max(1, std::atoi(argv[++k]));
+            }
+            else if (std::string(argv[k]) == "--list")
+            {
+                listbad = true;
+            }
+            else
+            {
+                maps.push_back(argv[k]);
+            }
+        }
+        if (maps.empty())
+        {
+            maps = checkmaps();
+        }
+        int status = 0;
+        for (const std::string& m : maps)
+        {
+            status |= check(m, out);
+        }
+        if (out)
+        {
+            std::fclose(out);
+        }
+        return status;
     }
     if (argc >= 2 && std::string(argv[1]) == "--crafted")
     {

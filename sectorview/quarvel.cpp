@@ -174,9 +174,11 @@ void clipend(const q_End& a, const q_End& b, q_End& e, float side, std::int16_t 
         placeonedge(e, a.x, y, pos, lost);
         return;
     }
+    // The wall's slope, the depth at which its line crosses lateral 0, and the
+    // denominator of the crossing: each a 32-bit float (quotient, product and
+    // difference each rounded to 24 bits).
     const float dydx = static_cast<float>(static_cast<std::int64_t>(b.y) - a.y) /
                        static_cast<float>(static_cast<std::int64_t>(b.x) - a.x);
-    // Depth at which the wall's line crosses lateral 0.
     const float b0 = static_cast<float>(a.y) - static_cast<float>(a.x) * dydx;
     const float den = 1.0f - side * tanalpha * dydx;
     if (den == 0.0f)
@@ -184,17 +186,23 @@ void clipend(const q_End& a, const q_End& b, q_End& e, float side, std::int16_t 
         unusable(e, lost); // parallel to the edge
         return;
     }
+    // The crossing's depth: a float quotient (about 7 significant digits),
+    // truncated toward zero.
+    const float depth = b0 / den;
     std::int32_t yr, xr;
-    if (!truncf32(b0 / den, yr))
+    if (!truncf32(depth, yr))
     {
         unusable(e, lost);
         return;
     }
-    // With equal depths the line is level: the crossing lies on the edge
-    // itself, at lateral +-tanalpha*yr, and (yr - b)/dydx would divide by 0.
-    const float xq = dydx != 0.0f ? (static_cast<float>(yr) - b0) / dydx
-                                  : side * tanalpha * static_cast<float>(yr);
-    if (!truncf32(xq, xr))
+    // Its lateral is taken from the edge itself at that depth before
+    // truncation, a float product of tanalpha and the quotient. Taken from
+    // the wall instead, as (yr - b)/dydx, the truncation of the depth (up to
+    // one unit) would be divided by the wall's slope: for a wall seen almost
+    // square-on (dydx near 0) that moves the crossing along the whole wall,
+    // far from the screen edge. This never divides by dydx, so a level wall
+    // (dydx 0) needs no case of its own.
+    if (!truncf32(side * tanalpha * depth, xr))
     {
         unusable(e, lost);
         return;
@@ -622,6 +630,11 @@ std::int16_t q_Heading()
 void q_SetHeading(std::int16_t heading)
 {
     ang = heading;
+}
+
+std::int16_t q_StartSector()
+{
+    return cursectnum;
 }
 
 void q_DrawFrame()

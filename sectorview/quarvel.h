@@ -40,6 +40,8 @@ bool q_OpenFailed();
 constexpr std::int16_t Q_TURN = 2048;
 std::int16_t q_Heading();
 void q_SetHeading(std::int16_t heading);
+// The sector every frame's walk starts in, as the map file names it.
+std::int16_t q_StartSector();
 // One frame: the drawing surface cleared and the start sector cast into it.
 void q_DrawFrame();
 

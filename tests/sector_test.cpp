@@ -5,6 +5,7 @@
 
 #include "tc_files.h"
 #include "tc_fixture.h"
+#include "tc_raycheck.h"
 #include "tc_sectormaps.h"
 
 #include "app/gl_var.h"
@@ -454,16 +455,18 @@ TEST(Clip, Figures)
         q_End e1, e2; // before
         q_End r1, r2; // after
     } cases[] = {
+        // The crossing lies on the edge at depth 1000/0.5918 = 1689.65, lateral
+        // 0.8163265 times that: 1379.3.
         {"end 1 clipped to the right edge",
          {2000, 2000, 196, 40},
          {0, 1000, 0, 80},
-         {1378, 1689, 159, 47},
+         {1379, 1689, 159, 47},
          {0, 1000, 0, 80}},
         {"end 2 clipped to the left edge",
          {0, 1000, 0, 80},
          {-2000, 2000, -196, 40},
          {0, 1000, 0, 80},
-         {-1378, 1689, -160, 47}},
+         {-1379, 1689, -160, 47}},
         {"lateral 816 stays",
          {816, 1000, 159, 80},
          {0, 1000, 0, 80},
@@ -1124,6 +1127,181 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
             seen += anycolour(10) || anycolour(11) || anycolour(12);
         }
         EXPECT_GT(seen, 0) << c.file;
+    }
+}
+
+// --- where a clipped end lands: walls seen almost square-on
+
+namespace
+{
+// The viewer's frame from (x, y) at heading `ang` of the loaded map.
+void drawfrom(std::int32_t x, std::int32_t y, int ang)
+{
+    Address = pf_vram;
+    q_ResetGuard();
+    Posx = x;
+    Posy = y;
+    q_SetHeading(static_cast<std::int16_t>(ang));
+    q_DrawFrame();
+}
+} // namespace
+
+TEST(Crossing, OneRoomPlanShowsTheFarWallAlongTheWalk)
+{
+    // The plan compiled as a user compiles it: the example world with a
+    // sectors line naming the one-room plan.
+    tc_Scratch dir("sector_oneroom");
+    const std::string tool = std::string(TC_BINARY_DIR) + "/tilecast-world";
+    const fs::path plan = dir.path() / "plan.txt";
+    ASSERT_EQ(tc_Run("'" + tool + "' --example '" + plan.string() + "' >/dev/null"), 0);
+    std::ofstream(plan, std::ios::app)
+        << "sectors \"" << tc_Fixture("oneroom.txt").string() << "\"\n";
+    ASSERT_EQ(tc_Run("'" + tool + "' '" + plan.string() + "' '" + (dir.path() / "out").string() +
+                     "' >/dev/null"),
+              0);
+    ASSERT_TRUE(q_LoadMap((dir.path() / "out" / "QUARVEL.MAP").c_str())) << q_LoadError();
+    ASSERT_EQ(Posx, 0);
+    ASSERT_EQ(Posy, 300);
+    ASSERT_EQ(q_Heading(), 2048); // straight ahead
+    constexpr int far = 41;       // the wall from (512, 1024) to (-512, 1024)
+
+    // The walk ahead from the start by the viewer's steps, the position where
+    // the far wall used to go black (0, 426) and the end (0, 900), at every
+    // heading within 12 of straight ahead (2048 and 0 are both straight ahead,
+    // with angles a little apart).
+    std::vector<int> headings;
+    for (int a = 2036; a <= 2048; a++)
+    {
+        headings.push_back(a);
+    }
+    for (int a = 0; a <= 12; a++)
+    {
+        headings.push_back(a);
+    }
+    const std::int32_t ys[] = {300, 364, 426, 428, 492, 556, 620, 684, 748, 812, 876, 900};
+    for (std::int32_t y : ys)
+    {
+        for (int a : headings)
+        {
+            drawfrom(0, y, a);
+            // Every column whose ray meets the far wall shows it (unless it is
+            // at the wall's corner, where its neighbour's ray meets another
+            // wall); from (0, 492) on, where the far wall is near enough, that
+            // is every column but the last, which the viewer never draws.
+            auto meets = [&](int x) { return wall[tc_ray::column(0, x - 160).wall].pal == far; };
+            int rays = 0, shown = 0;
+            for (int x = 0; x < 319; x++)
+            {
+                if (meets(x - 1) && meets(x) && meets(x + 1))
+                {
+                    rays++;
+                    shown += Address[100 * 320 + x] == far;
+                }
+            }
+            EXPECT_EQ(shown, rays) << "(0, " << y << ") heading " << a;
+            if (y >= 492)
+            {
+                EXPECT_EQ(shown, 319) << "(0, " << y << ") heading " << a;
+            }
+            // Each column at the height its depth gives.
+            const tc_RayCheck r = tc_CheckFrame(0);
+            EXPECT_GT(r.judged, 310) << "(0, " << y << ") heading " << a;
+            EXPECT_EQ(r.missing + r.off, 0) << "(0, " << y << ") heading " << a;
+        }
+    }
+}
+
+TEST(Crossing, FlatWallAtOneDepthHasOneHeight)
+{
+    // A wall straight across the view at heading 1024, where the heading's
+    // pi of 3.1415 tilts it by a hair: its two ends' depths differ by 0 or 1,
+    // so every column of it is the same half-height. The default map's hall
+    // (its back wall y = 0, colour 92) and a wide room whose back wall is far
+    // enough away for that height to be less than the screen.
+    struct Case
+    {
+        const char* what;
+        bool defaultmap;
+        std::int32_t x, y;
+        int colour, tam;
+    } cases[] = {
+        {"the hall from (-200, 500)", true, -200, 500, 92, 161},
+        {"the hall from (-200, 564)", true, -200, 564, 92, 142},
+        {"the hall from (0, 900)", true, 0, 900, 92, 89},
+        {"a wide room from (-200, 1519)", false, -200, 1519, 7, 53},
+        {"a wide room from (100, 1100)", false, 100, 1100, 7, 73},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.defaultmap)
+        {
+            ASSERT_TRUE(q_LoadMap((std::string(TC_DATA_DIR) + "/QUARVEL.MAP").c_str()));
+        }
+        else
+        {
+            install(build({{{5000, 0, 1}, {5000, 3000, 2}, {-5000, 3000, 3}, {-5000, 0, 7}}}));
+        }
+        drawfrom(c.x, c.y, 1024);
+        // The ends' depths differ by at most one unit: so may the heights.
+        for (int x = 0; x < 319; x++)
+        {
+            ASSERT_EQ(Address[100 * 320 + x], c.colour) << c.what << ", column " << x;
+            ASSERT_NEAR(halfheight(x, c.colour), std::min(c.tam, 100), 1)
+                << c.what << ", column " << x;
+        }
+    }
+}
+
+TEST(Crossing, NoFrameFromInsideTheStartSectorMissesAWall)
+{
+    // Headings just below the quarter turns, where a wall ahead or beside is
+    // seen almost square-on; positions on a grid inside the start sector.
+    struct Case
+    {
+        std::string file;
+        int step; // of the grid of positions
+    } cases[] = {
+        {std::string(TC_DATA_DIR) + "/QUARVEL.MAP", 224},
+        {tc_Fixture("test.map").string(), 320},
+        {tc_Fixture("sdksample.map").string(), 160},
+        {tc_Fixture("kensig.map").string(), 480},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(q_LoadMap(c.file.c_str())) << q_LoadError();
+        tc_ColourEveryWall();
+        const int s = q_StartSector();
+        std::int32_t x0 = wall[0].x, x1 = x0, y0 = wall[0].y, y1 = y0;
+        for (int w : tc_ray::walked(s, sector[s].wallptr))
+        {
+            x0 = std::min(x0, wall[w].x);
+            x1 = std::max(x1, wall[w].x);
+            y0 = std::min(y0, wall[w].y);
+            y1 = std::max(y1, wall[w].y);
+        }
+        int frames = 0;
+        for (std::int32_t x = x0 + c.step / 2; x < x1; x += c.step)
+        {
+            for (std::int32_t y = y0 + c.step / 2; y < y1; y += c.step)
+            {
+                if (!tc_InsideStart(s, x, y, 16.0))
+                {
+                    continue;
+                }
+                for (int quarter = 512; quarter <= 2048; quarter += 512)
+                {
+                    for (int a = quarter - 6; a < quarter; a++)
+                    {
+                        drawfrom(x, y, a);
+                        const tc_RayCheck r = tc_CheckFrame(s);
+                        frames++;
+                        EXPECT_FALSE(r.black) << c.file << " (" << x << ", " << y << ") " << a;
+                        EXPECT_EQ(r.missing, 0) << c.file << " (" << x << ", " << y << ") " << a;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(frames, 500) << c.file;
     }
 }
 

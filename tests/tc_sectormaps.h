@@ -113,12 +113,11 @@ inline tc_SectorMap tc_PortalRow(int depth, int wallnum)
     return m;
 }
 
-// Loads `m` into the viewer as its map file (through a scratch file).
-inline bool tc_LoadSectorMap(const tc_SectorMap& m)
+// Loads the bytes of a map file into the viewer (through a scratch file).
+inline bool tc_LoadMapBytes(const std::vector<std::uint8_t>& b)
 {
     const std::filesystem::path p = std::filesystem::temp_directory_path() /
                                     ("tilecast-sectormap-" + std::to_string(::getpid()) + ".map");
-    const std::vector<std::uint8_t> b = m.bytes();
     std::FILE* f = std::fopen(p.c_str(), "wb");
     const bool written = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
     if (f)
@@ -128,4 +127,10 @@ inline bool tc_LoadSectorMap(const tc_SectorMap& m)
     const bool loaded = written && q_LoadMap(p.c_str());
     std::filesystem::remove(p);
     return loaded;
+}
+
+// Loads `m` into the viewer as its map file.
+inline bool tc_LoadSectorMap(const tc_SectorMap& m)
+{
+    return tc_LoadMapBytes(m.bytes());
 }
