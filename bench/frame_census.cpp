@@ -36,6 +36,11 @@
 // half-heights more than 4 rows off; --out keeps one record a frame (hash
 // and verdict), which --compare sets against another build's; --list names
 // each wrong frame on standard output.
+// --records writes a record a frame (its picture's hash, whether it ended by
+// itself, its key reads); --unlimited draws without a budget, and --same
+// checks that every frame that ends by itself there (a frame that walks
+// 2^22 walls, or --cap N, does not) draws the same picture and reads the
+// same keys with the viewer's budget.
 // Each warning of deep nesting is answered with a key other than ESC, so the
 // frames after it are drawn as well. The figures go to standard error; the
 // warnings themselves to standard output.
@@ -56,6 +61,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +94,7 @@ void note(Worst& w, long v, std::int32_t x, std::int32_t y, int ang)
 
 bool hashing = false;
 bool listbad = false;
+std::FILE* records = nullptr;
 std::FILE* digest = nullptr;
 int slice = 0, slices = 1;
 
@@ -109,6 +116,7 @@ struct Frame
     int nest;
     long warnings;
     long ns;
+    bool stopped; // on the budget or the census's cap: it does not end by itself
 };
 
 Frame drawone()
@@ -121,7 +129,7 @@ Frame drawone()
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
             .count();
-    return Frame{q_census, q_DeepestNesting(), warnings, static_cast<long>(ns)};
+    return Frame{q_census, q_DeepestNesting(), warnings, static_cast<long>(ns), q_FrameStopped()};
 }
 
 // The frame seen from (x, y) at heading `ang`.
@@ -133,18 +141,40 @@ Frame drawat(std::int32_t x, std::int32_t y, int ang)
     return drawone();
 }
 
-int crafted(const std::string& shape)
+// The counts --crafted draws each shape at: 1..64, each power of two and its
+// neighbours, and the most it takes.
+std::vector<int> craftedcounts(int most)
 {
-    Worst walls, columns, pixels, used, slow;
-    for (int n = 1; n <= 32767; n++)
+    std::vector<int> n;
+    for (int k = 1; k <= std::min(64, most); k++)
     {
-        const tc_SectorMap m = shape == "loop2"   ? tc_OverlongLoop(2, n)
-                               : shape == "loop3" ? tc_OverlongLoop(3, n)
-                               : shape == "loop4" ? tc_OverlongLoop(4, n)
-                                                  : tc_PortalRow(19, n);
-        if (!tc_LoadSectorMap(m))
+        n.push_back(k);
+    }
+    for (int p = 128; p <= most; p *= 2)
+    {
+        for (int k : {p - 1, p, p + 1})
         {
-            std::fprintf(stderr, "%s, %d walls: not viewed: %s", shape.c_str(), n, q_LoadError());
+            if (k <= most)
+            {
+                n.push_back(k);
+            }
+        }
+    }
+    if (n.back() != most)
+    {
+        n.push_back(most);
+    }
+    return n;
+}
+
+int crafted(const tc_Shape& shape)
+{
+    Worst walls, columns, pixels, used, stretch, warned, slow;
+    for (int n : craftedcounts(shape.most))
+    {
+        if (!tc_LoadSectorMap(shape.make(n)))
+        {
+            std::fprintf(stderr, "%s at %d: not viewed: %s", shape.name, n, q_LoadError());
             return 1;
         }
         const Frame f = drawone();
@@ -152,24 +182,24 @@ int crafted(const std::string& shape)
         note(columns, f.c.columns, n, 0, 0);
         note(pixels, f.c.pixels, n, 0, 0);
         note(used, f.c.units, n, 0, 0);
+        note(stretch, f.c.stretchmax, n, 0, 0);
+        note(warned, f.warnings, n, 0, 0);
         note(slow, f.ns, n, 0, 0);
     }
-    std::fprintf(stderr, "%s: every wall count 1..32767 (budget %d units)\n", shape.c_str(),
-                 Q_FRAMEWORK);
+    std::fprintf(stderr, "%s: counts 1..%d (a stretch's budget %d units)\n", shape.name, shape.most,
+                 Q_STRETCHWORK);
     const struct
     {
         const char* what;
         const Worst& w;
-    } rows[] = {{"walls walked", walls},
-                {"columns drawn", columns},
-                {"pixels drawn", pixels},
-                {"budget used", used},
+    } rows[] = {{"walls walked", walls}, {"columns drawn", columns},   {"pixels drawn", pixels},
+                {"units in all", used},  {"longest stretch", stretch}, {"warnings", warned},
                 {"slowest (ns)", slow}};
     for (const auto& r : rows)
     {
-        std::fprintf(stderr, "  %-16s %10ld  at %d walls\n", r.what, r.w.value, r.w.x);
+        std::fprintf(stderr, "  %-16s %10ld  at %d\n", r.what, r.w.value, r.w.x);
     }
-    return used.value <= Q_FRAMEWORK ? 0 : 1;
+    return stretch.value <= Q_STRETCHWORK ? 0 : 1;
 }
 
 // The maps --check and --compare take by default: the one-room plan of the
@@ -274,6 +304,42 @@ int check(const std::string& path, std::FILE* out)
     return 0;
 }
 
+// Two --records files of the same census, the first drawn with --unlimited:
+// every frame that ends by itself there must draw the same picture and read
+// the same keys in the second.
+int same(const char* unlimited, const char* bounded)
+{
+    std::FILE* a = std::fopen(unlimited, "rb");
+    std::FILE* b = std::fopen(bounded, "rb");
+    if (!a || !b)
+    {
+        std::fprintf(stderr, "cannot read %s or %s\n", unlimited, bounded);
+        return 1;
+    }
+    long frames = 0, ended = 0, differ = 0, endedb = 0;
+    std::uint64_t ha = 0, hb = 0;
+    std::uint8_t ea = 0, eb = 0;
+    std::int32_t ka = 0, kb = 0;
+    while (std::fread(&ha, 8, 1, a) == 1 && std::fread(&ea, 1, 1, a) == 1 &&
+           std::fread(&ka, 4, 1, a) == 1 && std::fread(&hb, 8, 1, b) == 1 &&
+           std::fread(&eb, 1, 1, b) == 1 && std::fread(&kb, 4, 1, b) == 1)
+    {
+        frames++;
+        endedb += eb;
+        if (ea)
+        {
+            ended++;
+            differ += ha != hb || ka != kb || !eb;
+        }
+    }
+    std::fclose(a);
+    std::fclose(b);
+    std::printf("%ld frames; %ld end by themselves without a budget, %ld with it; of those "
+                "%ld differ in picture or key reads\n",
+                frames, ended, endedb, differ);
+    return differ == 0 ? 0 : 1;
+}
+
 // Two --check record files of the same maps, frame by frame.
 int compare(const char* before, const char* after)
 {
@@ -329,7 +395,7 @@ void census(const std::string& path)
     // Every frame, and the frames that end by themselves.
     struct Table
     {
-        Worst walls, columns, pixels, used, sectors, nest, warned, slow;
+        Worst walls, columns, pixels, used, stretch, sectors, nest, warned, slow;
         long frames = 0;
         void add(const Frame& f, std::int32_t x, std::int32_t y, int ang)
         {
@@ -338,6 +404,7 @@ void census(const std::string& path)
             note(columns, f.c.columns, x, y, ang);
             note(pixels, f.c.pixels, x, y, ang);
             note(used, f.c.units, x, y, ang);
+            note(stretch, f.c.stretchmax, x, y, ang);
             note(sectors, f.c.sectors, x, y, ang);
             note(nest, f.nest, x, y, ang);
             note(warned, f.warnings, x, y, ang);
@@ -365,7 +432,17 @@ void census(const std::string& path)
                     hash = fold(hash);
                 }
                 every.add(f, x, y, ang);
-                const bool byitself = f.c.units < Q_FRAMEWORK;
+                if (records)
+                {
+                    // The picture, whether the frame ended by itself, its key reads.
+                    const std::uint64_t h = fold(0xcbf29ce484222325ull);
+                    const std::uint8_t byself = f.stopped ? 0 : 1;
+                    const auto keys = static_cast<std::int32_t>(f.warnings);
+                    std::fwrite(&h, sizeof h, 1, records);
+                    std::fwrite(&byself, 1, 1, records);
+                    std::fwrite(&keys, sizeof keys, 1, records);
+                }
+                const bool byitself = !f.stopped;
                 if (byitself)
                 {
                     own.add(f, x, y, ang);
@@ -406,10 +483,11 @@ void census(const std::string& path)
         {
             const char* what;
             const Worst& w;
-        } rows[] = {{"walls walked", t->walls},    {"columns drawn", t->columns},
-                    {"pixels drawn", t->pixels},   {"budget used", t->used},
-                    {"sector visits", t->sectors}, {"deepest nesting", t->nest},
-                    {"warnings", t->warned},       {"slowest (ns)", t->slow}};
+        } rows[] = {{"walls walked", t->walls},      {"columns drawn", t->columns},
+                    {"pixels drawn", t->pixels},     {"units in all", t->used},
+                    {"longest stretch", t->stretch}, {"sector visits", t->sectors},
+                    {"deepest nesting", t->nest},    {"warnings", t->warned},
+                    {"slowest (ns)", t->slow}};
         for (const auto& r : rows)
         {
             std::fprintf(stderr, "    %-16s %10ld  at (%d, %d) heading %d\n", r.what, r.w.value,
@@ -438,9 +516,10 @@ int main(int argc, char** argv)
         const Frame f = drawone();
         std::fprintf(stderr,
                      "%s at (%d, %d) heading %d: %ld walls, %ld columns, %ld pixels, %ld warnings, "
-                     "%ld of the budget's %d\n",
+                     "%ld units, at most %ld of a stretch's %d%s\n",
                      argv[5], Posx, Posy, q_Heading(), f.c.walls, f.c.columns, f.c.pixels,
-                     f.warnings, f.c.units, Q_FRAMEWORK);
+                     f.warnings, f.c.units, f.c.stretchmax, Q_STRETCHWORK,
+                     f.stopped ? " (stopped)" : "");
         return 0;
     }
     if (argc == 5 && std::string(argv[1]) == "--headings")
@@ -467,6 +546,22 @@ int main(int argc, char** argv)
     {
         return compare(argv[2], argv[3]);
     }
+    if (argc == 4 && std::string(argv[1]) == "--same")
+    {
+        return same(argv[2], argv[3]);
+    }
+    // A frame that walks 2^22 walls in all (--cap N: N) does not end by
+    // itself: the census stops it there (the viewer would go on at each key
+    // read).
+    long cap = 1L << 22;
+    for (int k = 1; k + 1 < argc; k++)
+    {
+        if (std::string(argv[k]) == "--cap")
+        {
+            cap = std::max(1L, std::atol(argv[k + 1]));
+        }
+    }
+    q_SetBudget(Q_STRETCHWORK, cap);
     if (argc >= 2 && std::string(argv[1]) == "--check")
     {
         std::FILE* out = nullptr;
@@ -513,15 +608,14 @@ int main(int argc, char** argv)
     }
     if (argc >= 2 && std::string(argv[1]) == "--crafted")
     {
-        std::vector<std::string> shapes(argv + 2, argv + argc);
-        if (shapes.empty())
-        {
-            shapes = {"loop2", "loop3", "loop4", "row19"};
-        }
+        const std::vector<std::string> names(argv + 2, argv + argc);
         int status = 0;
-        for (const std::string& shape : shapes)
+        for (const tc_Shape& shape : tc_Shapes())
         {
-            status |= crafted(shape);
+            if (names.empty() || std::find(names.begin(), names.end(), shape.name) != names.end())
+            {
+                status |= crafted(shape);
+            }
         }
         return status;
     }
@@ -536,6 +630,23 @@ int main(int argc, char** argv)
         {
             slice = std::atoi(argv[++k]);
             slices = std::max(1, std::atoi(argv[++k]));
+        }
+        else if (std::string(argv[k]) == "--unlimited")
+        {
+            q_SetBudget(std::numeric_limits<std::int32_t>::max(), cap);
+        }
+        else if (std::string(argv[k]) == "--cap" && k + 1 < argc)
+        {
+            k++; // taken above
+        }
+        else if (std::string(argv[k]) == "--records" && k + 1 < argc)
+        {
+            records = std::fopen(argv[++k], "wb");
+            if (!records)
+            {
+                std::perror(argv[k]);
+                return 1;
+            }
         }
         else if (std::string(argv[k]) == "--digest" && k + 1 < argc)
         {
@@ -567,6 +678,10 @@ int main(int argc, char** argv)
     if (digest)
     {
         std::fclose(digest);
+    }
+    if (records)
+    {
+        std::fclose(records);
     }
     return 0;
 }

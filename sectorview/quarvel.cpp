@@ -25,7 +25,7 @@ sectortype sector[MAXSECTORS];
 walltype wall[MAXWALLS];
 std::int16_t numsectors = 0;
 std::int16_t numwalls = 0;
-q_Census q_census = {0, 0, 0, 0, 0, 0};
+q_Census q_census = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace
 {
@@ -49,29 +49,48 @@ std::int16_t reentrance = 0;
 // returns at once. Within those 21 levels nothing changes.
 int nesting = 0;
 int deepest = 0;
-// The work of one frame is bounded, whatever the map. Portals recurse even
-// into an empty column range, so a map whose sectors have many portals makes
-// the walk grow as the number of portals to the twentieth power; and a
-// sector whose wall count is far above its real loop walks that loop again
-// and again, drawing its walls each time. One budget, counted from the
-// viewer's call down, in units of about 150 instructions: a wall walked
-// (turned, clipped, projected) takes two, a column of a solid wall drawn
-// three (a full column of 200 pixels is about 450 instructions), and a
-// warning of deep nesting 64 (its line and its key read, which looks over
-// the whole picture for a change: about 9,000). Once it is spent the frame
-// stops walking, so that no frame costs much more than 8*10^7 instructions,
-// and never walks more than 262,144 walls. The frames of the real maps that
-// end by themselves take at most about 230,000 units; the frames that reach
-// the budget are walks that explode, past tens of millions of walls and
-// warnings, and never end without it.
-std::int32_t workleft = Q_FRAMEWORK;
+// The work between two key reads is bounded, whatever the map. Portals
+// recurse even into an empty column range, so a map whose sectors have many
+// portals makes the walk grow as the number of portals to the twentieth
+// power; and a sector whose wall count is far above its real loop walks that
+// loop again and again, drawing its walls each time. A frame that nests past
+// the guard's levels reads a key at each warning, and the user answering
+// them paces it: what must stay short is each stretch of work from the
+// frame's start or the last key read to the next. Each step is priced in
+// units of about 64 instructions (callgrind, GCC 12 -O2; bench/README.md):
+// a wall walked about 250 (4 units), each end clipped against a screen edge
+// about 60 more (1), a portal entered about 60 (1), a column of a solid wall
+// drawn about 380 at its full 200 pixels (6), a warning about 8,200 (128: its
+// line and its key read, which today compares the whole picture with the one
+// last shown). One stretch may spend Q_STRETCHWORK units, so that none costs
+// much more than 6.7*10^7 instructions; once one has spent it the frame
+// stops walking. Every frame of the real maps whose walk ends by itself
+// spends far less in each of its stretches, and so draws the same picture and
+// reads the same keys as without any budget.
+std::int32_t stretchwork = Q_STRETCHWORK;
+std::int32_t workleft = Q_STRETCHWORK;
+long framewalls = 0;  // the test hook's cap on one frame's walls, 0: none
+long walkedframe = 0; // walls this frame has walked
+bool stopped = false; // the frame stopped on its budget or cap
 
-// Takes `units` of the frame's budget (all that is left, when there is less).
+// Takes `units` of the stretch's budget (all that is left, when there is
+// less, and then the frame stops).
 void spend(std::int32_t units)
 {
     const std::int32_t taken = std::min(units, workleft);
     workleft -= taken;
     q_census.units += taken;
+    if (workleft <= 0)
+    {
+        stopped = true;
+    }
+}
+
+// Where a stretch ends: its units are counted and a new one starts.
+void endstretch()
+{
+    q_census.stretchmax = std::max<long>(q_census.stretchmax, stretchwork - workleft);
+    workleft = stretchwork;
 }
 
 // The heading's cosine and sine, worked out once for as long as the heading
@@ -350,6 +369,17 @@ void q_ClipEnds(q_End& e1, q_End& e2)
     }
 }
 
+void q_SetBudget(std::int32_t stretchunits, long walls)
+{
+    stretchwork = std::max<std::int32_t>(stretchunits, 1);
+    framewalls = std::max(walls, 0L);
+}
+
+bool q_FrameStopped()
+{
+    return stopped;
+}
+
 void q_ResetGuard()
 {
     reentrance = 0;
@@ -367,10 +397,12 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
 {
     if (nesting == 0)
     {
-        // The viewer's call: a new frame.
-        workleft = Q_FRAMEWORK;
+        // The viewer's call: a new frame and its first stretch.
+        workleft = stretchwork;
+        walkedframe = 0;
+        stopped = false;
     }
-    if (nesting > MAXNEST || workleft <= 0)
+    if (nesting > MAXNEST || stopped)
     {
         return;
     }
@@ -383,7 +415,11 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         }
         ~Level()
         {
-            nesting--;
+            if (--nesting == 0)
+            {
+                // The frame's end ends its last stretch.
+                q_census.stretchmax = std::max<long>(q_census.stretchmax, stretchwork - workleft);
+            }
         }
     } level;
     reentrance++;
@@ -393,12 +429,22 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
     }
     if (reentrance > MAXNEST)
     {
-        // No line end: the text lands on the graphics screen as it is.
+        // The warning and its key read end the stretch; without room left
+        // for them the frame stops here instead.
+        if (workleft <= Q_WARNINGUNITS)
+        {
+            spend(workleft);
+            reentrance--;
+            return;
+        }
         spend(Q_WARNINGUNITS);
         q_census.warnings++;
+        // No line end: the text lands on the graphics screen as it is.
         std::fputs("Cast Reentrance!!!", stdout);
         std::fflush(stdout);
-        if (pf_ReadKey() == PF_KEY_ESC)
+        const int key = pf_ReadKey();
+        endstretch();
+        if (key == PF_KEY_ESC)
         {
             reentrance = -MAXNEST;
         }
@@ -415,8 +461,13 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         {
             // A wall or its point2 outside the loaded walls ends the walk:
             // there is no next point to go on from.
-            if (!validwall(cw) || !validwall(wall[cw].point2) || workleft <= 0)
+            if (!validwall(cw) || !validwall(wall[cw].point2) || stopped)
             {
+                break;
+            }
+            if (framewalls > 0 && ++walkedframe > framewalls)
+            {
+                stopped = true;
                 break;
             }
             spend(Q_WALLUNITS);
@@ -432,6 +483,14 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
             {
                 q_Project(e2.x, e2.y, e2.pos, e2.tam);
             }
+            // The ends to clip, as q_ClipEnds decides, at their price.
+            const int clips =
+                !(e1.y > 0 && e1.pos > -160 && e1.pos < 160) + !(e2.y > 0 && e2.pos >= -160);
+            if (clips > 0)
+            {
+                spend(clips * Q_CLIPUNITS);
+                q_census.clips += clips;
+            }
             q_ClipEnds(e1, e2);
 
             // The back of a wall, and a wall one column wide, are not drawn.
@@ -446,8 +505,10 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
                 {
                     drawsolid(e1, e2, minX, maxX, w.pal);
                 }
-                else if (validsector(w.nextsector) && validwall(w.nextwall))
+                else if (validsector(w.nextsector) && validwall(w.nextwall) && !stopped)
                 {
+                    spend(Q_PORTALUNITS);
+                    q_census.portals++;
                     // The neighbour's walk starts at the same segment run the
                     // other way, whose first point is this wall's end 2. An
                     // empty range still walks; it only draws nothing.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,6 +275,16 @@ void castwall(Pt a, Pt b, std::int16_t minX = -160, std::int16_t maxX = 160)
     std::int16_t p1 = 0, t1 = 0;
     q_Project(a.x, a.y, p1, t1);
     Cast2(0, minX, maxX, 0, a.x, a.y, p1, t1);
+}
+// The viewer's frame from (x, y) at heading `ang` of the loaded map.
+void drawfrom(std::int32_t x, std::int32_t y, int ang)
+{
+    Address = pf_vram;
+    q_ResetGuard();
+    Posx = x;
+    Posy = y;
+    q_SetHeading(static_cast<std::int16_t>(ang));
+    q_DrawFrame();
 }
 } // namespace
 
@@ -800,34 +812,40 @@ TEST(Cast, PortalsEverywhereStillEndTheFrame)
     q_census = {};
     q_DrawFrame();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(q_census.units, Q_FRAMEWORK);
+    EXPECT_LE(q_census.stretchmax, Q_STRETCHWORK);
     EXPECT_GT(q_census.walls, 1000);
     q_ResetGuard();
 }
 
 TEST(Cast, WarningsAnsweredWithoutEndTakeTheBudgetToo)
 {
-    // The same maze with every warning answered by a key other than ESC,
-    // as a long key script would: without a price on the warnings the frame
-    // writes a quarter of a million of them, each a key read that looks over
-    // the whole picture, and costs ten times what the budget allows.
+    // The same maze with its warnings answered by a key other than ESC, as a
+    // long key script would, 3000 times and then ESC: the walk would go on
+    // for ever, but each key read starts a new stretch of work, the user's
+    // pace. Each stretch keeps within the budget, and the warnings take their
+    // price from it, although the frame in all spends more than one budget.
     testing::internal::CaptureStdout();
     ASSERT_TRUE(loadPortalMaze());
+    static int answered;
+    answered = 0;
     pf_headless_StreamKeys(
         [](int& code)
         {
-            code = 'x';
+            code = ++answered <= 3000 ? 'x' : PF_KEY_ESC;
             return true;
         });
     q_census = {};
     q_DrawFrame();
     const std::string out = testing::internal::GetCapturedStdout();
     pf_headless_Open();
-    EXPECT_EQ(q_census.units, Q_FRAMEWORK);
-    EXPECT_GT(q_census.warnings, 1000);
-    EXPECT_LT(q_census.warnings, Q_FRAMEWORK / Q_WARNINGUNITS);
-    // Only the last warning may find less than its price left.
-    const long priced = q_census.walls * Q_WALLUNITS + q_census.columns * Q_COLUMNUNITS +
+    EXPECT_EQ(q_census.warnings, 3001);
+    EXPECT_LE(q_census.stretchmax, Q_STRETCHWORK);
+    EXPECT_GT(q_census.units, Q_STRETCHWORK);
+    // Each step at its price; after the ESC the open levels walk on until a
+    // stretch spends the budget, and only the last step may find less than
+    // its price left.
+    const long priced = q_census.walls * Q_WALLUNITS + q_census.clips * Q_CLIPUNITS +
+                        q_census.portals * Q_PORTALUNITS + q_census.columns * Q_COLUMNUNITS +
                         q_census.warnings * Q_WARNINGUNITS;
     EXPECT_LE(q_census.units, priced);
     EXPECT_GT(q_census.units, priced - Q_WARNINGUNITS);
@@ -848,11 +866,11 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         bool filled; // the wall ahead is walked first
     };
     // Among the counts, those at which each loop's walk first spends the
-    // whole budget (1092, 1633 and 2173 walls) and one either side.
+    // whole budget (624, 932 and 1238 walls) and one either side.
     std::vector<Case> cases;
     for (int n : {1,    2,    3,    4,    5,    8,    63,   64,   65,    410,   411,
-                  412,  1000, 1024, 1091, 1092, 1093, 1632, 1633, 1634,  2172,  2173,
-                  2174, 2442, 2443, 2444, 3244, 3245, 3246, 4097, 16384, 32766, 32767})
+                  412,  623,  624,  625,  931,  932,  933,  1000, 1024,  1237,  1238,
+                  1239, 2442, 2443, 2444, 3244, 3245, 3246, 4097, 16384, 32766, 32767})
     {
         for (int loop : {2, 3, 4})
         {
@@ -870,12 +888,15 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         testing::internal::CaptureStdout();
         q_DrawFrame();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
-        EXPECT_LE(q_census.units, Q_FRAMEWORK) << c.what;
-        // Each wall and column at its price; only the last wall may find
-        // less than its price left.
-        const long priced = q_census.walls * Q_WALLUNITS + q_census.columns * Q_COLUMNUNITS;
+        EXPECT_LE(q_census.units, Q_STRETCHWORK) << c.what;
+        EXPECT_EQ(q_census.units, q_census.stretchmax) << c.what << ": one stretch, no key read";
+        // Each wall, clip, portal and column at its price; only the last of
+        // them may find less than its price left.
+        const long priced = q_census.walls * Q_WALLUNITS + q_census.clips * Q_CLIPUNITS +
+                            q_census.portals * Q_PORTALUNITS + q_census.columns * Q_COLUMNUNITS;
         EXPECT_LE(q_census.units, priced) << c.what;
-        EXPECT_GT(q_census.units, priced - Q_WALLUNITS) << c.what;
+        EXPECT_GT(q_census.units, priced - Q_WALLUNITS - 2 * Q_CLIPUNITS - Q_PORTALUNITS) << c.what;
+        EXPECT_LE(q_census.walls, Q_STRETCHWALLS) << c.what;
         EXPECT_LE(q_census.pixels, 200L * q_census.columns) << c.what;
         // Whatever stopped it, the frame shows the wall ahead across the screen.
         for (int x = 0; c.filled && x < 319; x++)
@@ -888,7 +909,7 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
     const struct
     {
         int loop, spentat;
-    } firstspent[] = {{2, 1092}, {3, 1633}, {4, 2173}};
+    } firstspent[] = {{2, 624}, {3, 932}, {4, 1238}};
     for (const auto& f : firstspent)
     {
         for (int n : {f.spentat - 1, f.spentat, 32767})
@@ -896,13 +917,152 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
             ASSERT_TRUE(tc_LoadSectorMap(tc_OverlongLoop(f.loop, n)));
             q_census = {};
             q_DrawFrame();
-            EXPECT_EQ(q_census.units < Q_FRAMEWORK, n < f.spentat)
+            EXPECT_EQ(q_census.units < Q_STRETCHWORK, n < f.spentat)
                 << "loop of " << f.loop << ", " << n << " walls";
             EXPECT_EQ(q_census.walls, std::min(n, f.spentat))
                 << "loop of " << f.loop << ", " << n << " walls";
         }
     }
     q_ResetGuard();
+}
+
+// Every warning answered with a key other than ESC, counted.
+namespace
+{
+long keysread = 0;
+bool answerall(int& code)
+{
+    keysread++;
+    code = 'x';
+    return true;
+}
+
+struct Drawn
+{
+    std::vector<std::uint8_t> picture;
+    long keys;
+    bool stopped;
+    q_Census census;
+};
+
+// One frame of the loaded map from its own start, or from (x, y) at `ang`.
+Drawn drawcounted(std::int32_t x, std::int32_t y, int ang)
+{
+    pf_headless_StreamKeys(answerall);
+    keysread = 0;
+    q_census = {};
+    testing::internal::CaptureStdout();
+    drawfrom(x, y, ang);
+    testing::internal::GetCapturedStdout();
+    pf_headless_Open();
+    return {std::vector<std::uint8_t>(Address, Address + 64000), keysread, q_FrameStopped(),
+            q_census};
+}
+} // namespace
+
+TEST(Cast, EveryStretchBetweenKeyReadsKeepsWithinTheBudget)
+{
+    // The crafted shapes: walks that draw over the whole screen again and
+    // again, walls all clipped at both screen edges and entering portals,
+    // walks that draw nothing, and nested maps that prompt thousands of
+    // times a frame (each prompt a key read that starts a new stretch).
+    struct Case
+    {
+        const char* shape;
+        int n;
+        bool stops;    // spends one stretch's budget
+        long warnings; // at least
+    } cases[] = {
+        {"loop2", 32767, true, 0},     {"loop4", 1238, true, 0},       {"row19", 7, true, 0},
+        {"portalloop", 4, true, 0},    {"portalloop", 32767, true, 0}, {"hidden", 32767, false, 0},
+        {"ring", 1, false, 4},         {"ring", 512, false, 2048},     {"nested", 1, false, 1},
+        {"nested", 4096, false, 4096},
+    };
+    for (const Case& c : cases)
+    {
+        const auto shape =
+            std::find_if(tc_Shapes().begin(), tc_Shapes().end(),
+                         [&](const tc_Shape& t) { return c.shape == std::string(t.name); });
+        ASSERT_NE(shape, tc_Shapes().end()) << c.shape;
+        ASSERT_TRUE(tc_LoadSectorMap(shape->make(c.n))) << c.shape << ": " << q_LoadError();
+        const Drawn d = drawcounted(Posx, Posy, q_Heading());
+        const std::string what = std::string(c.shape) + " at " + std::to_string(c.n);
+        EXPECT_LE(d.census.stretchmax, Q_STRETCHWORK) << what;
+        EXPECT_EQ(d.stopped, c.stops) << what;
+        EXPECT_GE(d.census.warnings, c.warnings) << what;
+        EXPECT_EQ(d.keys, d.census.warnings) << what << ": one key read a warning";
+        if (c.warnings >= 1000)
+        {
+            // A frame of thousands of prompts spends many budgets in all and
+            // is not cut.
+            EXPECT_GT(d.census.units, Q_STRETCHWORK) << what;
+        }
+    }
+    q_ResetGuard();
+}
+
+TEST(Cast, FramesThatEndByThemselvesAreDrawnAsWithoutABudget)
+{
+    // A sample of frames of the default map, the real maps and the nested
+    // crafted maps: each frame whose walk ends by itself without a budget
+    // (under 2^22 walls) draws the same picture and reads the same keys with
+    // the viewer's budget.
+    struct Case
+    {
+        std::string what;
+        std::function<bool()> load;
+        int step; // of the lattice of positions round the start
+    };
+    auto file = [](std::string path) { return [path] { return q_LoadMap(path.c_str()); }; };
+    auto shape = [](int k, int n) {
+        return [k, n]
+        { return tc_LoadSectorMap(tc_Shapes()[static_cast<std::size_t>(k)].make(n)); };
+    };
+    const std::vector<Case> cases = {
+        {"QUARVEL.MAP", file(std::string(TC_DATA_DIR) + "/QUARVEL.MAP"), 512},
+        {"test.map", file(tc_Fixture("test.map").string()), 512},
+        {"sdksample.map", file(tc_Fixture("sdksample.map").string()), 512},
+        {"kensig.map", file(tc_Fixture("kensig.map").string()), 512},
+        {"ring of 16, 64 laps", shape(6, 64), 512},
+        {"nested 20 deep, 256 laps", shape(7, 256), 128},
+    };
+    long compared = 0, prompted = 0;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(c.load()) << c.what;
+        const std::int32_t sx = Posx, sy = Posy;
+        const int sang = q_Heading();
+        for (int i = -2; i <= 2; i++)
+        {
+            for (int j = -2; j <= 2; j++)
+            {
+                for (int t = 0; t < 69; t += 7)
+                {
+                    const std::int32_t x = sx + i * c.step, y = sy + j * c.step;
+                    const int a = (sang + 30 * t) % 2048;
+                    q_SetBudget(std::numeric_limits<std::int32_t>::max(), 1L << 22);
+                    const Drawn free = drawcounted(x, y, a);
+                    q_SetBudget(Q_STRETCHWORK, 0);
+                    if (free.stopped)
+                    {
+                        continue; // does not end by itself
+                    }
+                    const Drawn bounded = drawcounted(x, y, a);
+                    compared++;
+                    prompted += free.keys > 0;
+                    EXPECT_FALSE(bounded.stopped) << c.what << " (" << x << ", " << y << ") " << a;
+                    EXPECT_EQ(bounded.keys, free.keys)
+                        << c.what << " (" << x << ", " << y << ") " << a;
+                    EXPECT_TRUE(bounded.picture == free.picture)
+                        << c.what << " (" << x << ", " << y << ") " << a;
+                }
+            }
+        }
+    }
+    q_SetBudget(Q_STRETCHWORK, 0);
+    q_ResetGuard();
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(prompted, 100);
 }
 
 // --- the viewer loop
@@ -1131,20 +1291,6 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
 }
 
 // --- where a clipped end lands: walls seen almost square-on
-
-namespace
-{
-// The viewer's frame from (x, y) at heading `ang` of the loaded map.
-void drawfrom(std::int32_t x, std::int32_t y, int ang)
-{
-    Address = pf_vram;
-    q_ResetGuard();
-    Posx = x;
-    Posy = y;
-    q_SetHeading(static_cast<std::int16_t>(ang));
-    q_DrawFrame();
-}
-} // namespace
 
 TEST(Crossing, OneRoomPlanShowsTheFarWallAlongTheWalk)
 {
