@@ -546,6 +546,22 @@ int main(int argc, char** argv)
     {
         return compare(argv[2], argv[3]);
     }
+    if (argc == 5 && std::string(argv[1]) == "--write")
+    {
+        for (const tc_Shape& shape : tc_Shapes())
+        {
+            if (shape.name == std::string(argv[2]))
+            {
+                const std::vector<std::uint8_t> b =
+                    shape.make(static_cast<int>(std::strtol(argv[3], nullptr, 10))).bytes();
+                std::FILE* f = std::fopen(argv[4], "wb");
+                const bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
+                return f && std::fclose(f) == 0 && ok ? 0 : 1;
+            }
+        }
+        std::fprintf(stderr, "no shape %s\n", argv[2]);
+        return 2;
+    }
     if (argc == 4 && std::string(argv[1]) == "--same")
     {
         return same(argv[2], argv[3]);

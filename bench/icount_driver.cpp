@@ -180,7 +180,10 @@ const ViewDef views[] = {
 {
     for (long i = 0; i < n; i++)
     {
+        // Each frame answers its own warnings, with the nesting guard as
+        // after a frame that ended without an ESC.
         answered = 0;
+        q_ResetGuard();
         v.frame(fixed >= 0 ? fixed : i);
     }
 }
