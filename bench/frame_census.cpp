@@ -503,6 +503,18 @@ int main(int argc, char** argv)
     pf_headless_StreamKeys(answer);
     pf_SetMode(PF_MODE_13H);
     v_InitScreenBuffer();
+    // A frame that walks 2^22 walls in all (--cap N: N) does not end by
+    // itself: the census stops it there (the viewer would go on at each key
+    // read).
+    long cap = 1L << 22;
+    for (int k = 1; k + 1 < argc; k++)
+    {
+        if (std::string(argv[k]) == "--cap")
+        {
+            cap = std::max(1L, std::atol(argv[k + 1]));
+        }
+    }
+    q_SetBudget(Q_STRETCHWORK, cap);
     if (argc == 6 && std::string(argv[1]) == "--at")
     {
         if (!q_LoadMap(argv[5]))
@@ -566,18 +578,6 @@ int main(int argc, char** argv)
     {
         return same(argv[2], argv[3]);
     }
-    // A frame that walks 2^22 walls in all (--cap N: N) does not end by
-    // itself: the census stops it there (the viewer would go on at each key
-    // read).
-    long cap = 1L << 22;
-    for (int k = 1; k + 1 < argc; k++)
-    {
-        if (std::string(argv[k]) == "--cap")
-        {
-            cap = std::max(1L, std::atol(argv[k + 1]));
-        }
-    }
-    q_SetBudget(Q_STRETCHWORK, cap);
     if (argc >= 2 && std::string(argv[1]) == "--check")
     {
         std::FILE* out = nullptr;

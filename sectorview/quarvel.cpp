@@ -57,16 +57,18 @@ int deepest = 0;
 // the guard's levels reads a key at each warning, and the user answering
 // them paces it: what must stay short is each stretch of work from the
 // frame's start or the last key read to the next. Each step is priced in
-// units of about 64 instructions (callgrind, GCC 12 -O2; bench/README.md):
-// a wall walked about 250 (4 units), each end clipped against a screen edge
-// about 60 more (1), a portal entered about 60 (1), a column of a solid wall
-// drawn about 380 at its full 200 pixels (6), a warning about 8,200 (128: its
-// line and its key read, which today compares the whole picture with the one
-// last shown). One stretch may spend Q_STRETCHWORK units, so that none costs
-// much more than 6.7*10^7 instructions; once one has spent it the frame
-// stops walking. Every frame of the real maps whose walk ends by itself
-// spends far less in each of its stretches, and so draws the same picture and
-// reads the same keys as without any budget.
+// units of 64 instructions or more of what it pays for (callgrind, GCC 12
+// -O2, on the crafted maps of tests/tc_sectormaps.h; bench/README.md): a wall
+// walked about 200 (4 units), each end clipped against a screen edge about
+// 110 more (2), a portal entered, its call and its sector, under 300 (5), a
+// column of a solid wall drawn about 445 at its full 200 pixels (7), a
+// warning about 4,500 (144: its line and its key read, which today compares
+// the whole picture with the one last shown). One stretch may spend
+// Q_STRETCHWORK units, so that none costs more than about 4.5*10^7
+// instructions; once one has spent it the frame stops walking. The frames of
+// the real maps whose walks end by themselves spend far less in each of
+// their stretches, and so draw the same picture and read the same keys as
+// without any budget.
 std::int32_t stretchwork = Q_STRETCHWORK;
 std::int32_t workleft = Q_STRETCHWORK;
 long framewalls = 0;  // the test hook's cap on one frame's walls, 0: none
