@@ -1,4 +1,4 @@
-// Pictures for tests/headless_session_test.sh that a run of the program does not make:
+// Pictures for tests/system/headless_session_test.sh that a run of the program does not make:
 // a palette that changes between frames (one entry, all of them, and back),
 // frames that change nothing or one corner pixel, and a blanked screen. They
 // go through the headless backend as PNG frames and as a GIF, like --gif.

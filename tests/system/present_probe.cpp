@@ -1,4 +1,4 @@
-// The program's own first-person view in a window, for tests/window_test.sh:
+// The program's own first-person view in a window, for tests/system/window_test.sh:
 // it counts the presents. Runs the interface on the world in DIR until ESC,
 // then writes "path NAME" (how the window presented) and "presents N" to
 // standard error.

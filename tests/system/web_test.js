@@ -5,7 +5,7 @@
 // It also checks what a player sees around the picture (focus hint, 4:3
 // sharp scaling, the end of the run, nothing fetched from elsewhere) and
 // writes the outcome of each check to OUTDIR/checks.json.
-//   node tests/web_test.js PLAN.json      (run by tests/web_test.py)
+//   node tests/system/web_test.js PLAN.json      (run by tests/system/web_test.py)
 "use strict";
 
 const fs = require("fs");

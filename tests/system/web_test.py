@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Browser test of the web build: serves the site folder on 127.0.0.1, lets
-tests/web_test.js play it in headless Chromium, and checks that every picture
+tests/system/web_test.js play it in headless Chromium, and checks that every picture
 the canvas showed equals the headless backend's frame for the same keys
 (build/tilecast --headless --keys ... --frames DIR), RGB for RGB.
 
-    /usr/bin/python3 tests/web_test.py [--site build-web/site] [--native build]
+    /usr/bin/python3 tests/system/web_test.py [--site build-web/site] [--native build]
                                        [--node-modules build-web/node_modules]
 """
 import argparse

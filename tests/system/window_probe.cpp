@@ -1,4 +1,4 @@
-// A small program on the window backend for tests/window_test.sh: shows a
+// A small program on the window backend for tests/system/window_test.sh: shows a
 // known picture in mode 13h and prints every key code it reads, one a line,
 // until ESC. The key 's' makes it stall for three seconds, like a slow frame;
 // 't' goes to text mode for three seconds and back to mode 13h with the picture.
