@@ -29,7 +29,8 @@ enum class Opt
     gif,
     gifdelay,
     record,
-    timedemo
+    timedemo,
+    overwrite
 };
 
 struct OptionDoc
@@ -87,6 +88,9 @@ const OptionDoc options[] = {
     {"--gif-delay", "MS", Opt::gifdelay,
      "how long each GIF frame shows, 20 to 655350 ms (default "
      "100), kept in hundredths of a second"},
+    {"--overwrite", nullptr, Opt::overwrite,
+     "let --record and --gif replace a file that exists; without it they keep "
+     "the file and write to the next free name FILE-00001.EXT (and on), saying so"},
 };
 
 bool toint(const char* s, int lo, int hi, int& out)
@@ -286,6 +290,9 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             break;
         case Opt::timedemo:
             opt.timedemo = value;
+            break;
+        case Opt::overwrite:
+            opt.overwrite = true;
             break;
         case Opt::gifdelay:
             if (!toint(value, 20, 655350, opt.gifdelay))

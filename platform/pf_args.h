@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct pf_Options
 {
@@ -23,6 +24,11 @@ struct pf_Options
     int gifdelay = 100;      // --gif-delay MS
     std::string record;      // --record FILE
     std::string timedemo;    // --timedemo FILE
+    bool overwrite = false;  // --overwrite
+    // Files the run reads besides the key script (the world's files, a
+    // sector map), which no output may write over: filled by the program
+    // before pf_Open, not by an option.
+    std::vector<std::string> inputs;
 };
 
 // Parses argv into `opt`. Returns -1 when the program should run, otherwise

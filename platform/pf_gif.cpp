@@ -160,10 +160,10 @@ void release()
 }
 } // namespace
 
-bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
+bool pf_gif_Open(const std::string& path, int delayms, std::string& error, bool exclusive)
 {
     pf_gif_Close();
-    const int fd = pf_CreateFile(path.c_str());
+    const int fd = pf_CreateFile(path.c_str(), exclusive);
     if (fd < 0)
     {
         error = path + ": " + pf_OpenFailure();
