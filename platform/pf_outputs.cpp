@@ -125,7 +125,9 @@ bool pf_CheckOutputs(const pf_Options& opt, const std::vector<std::string>& inpu
             if (!in.empty() && pf_SameDestination(*out.name, in))
             {
                 error = *out.name + ": is " +
-                        (destination(*out.name) == destination(in) ? "a file" : in + ", a file") +
+                        (fs::path(*out.name).lexically_normal() == fs::path(in).lexically_normal()
+                             ? "a file"
+                             : in + ", a file") +
                         " this run reads; write " + out.what + " to another file";
                 return false;
             }
@@ -165,7 +167,7 @@ bool pf_CheckOutputs(const pf_Options& opt, const std::vector<std::string>& inpu
                 {
                     if (!in.empty() && pf_SameFile(in.c_str(), e.path().c_str()))
                     {
-                        error = (folder / name).string() + ": is " + in +
+                        error = (fs::path(opt.frames) / name).string() + ": is " + in +
                                 ", a file this run reads; write the frames to another folder";
                         return false;
                     }
@@ -176,7 +178,7 @@ bool pf_CheckOutputs(const pf_Options& opt, const std::vector<std::string>& inpu
                 if (::lstat(e.path().c_str(), &st) == 0 &&
                     (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1)))
                 {
-                    error = (folder / name).string() +
+                    error = (fs::path(opt.frames) / name).string() +
                             ": is a link to another file, which a frame would write over; remove "
                             "it or write the frames to another folder";
                     return false;

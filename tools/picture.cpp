@@ -79,6 +79,18 @@ void* retake(void* block, std::size_t size)
 }
 } // namespace
 
+// stb_image copies zero bytes from or to a null pointer in places (an empty
+// PNG data chunk before any data), which memcpy does not allow; its copies
+// go through one that does nothing for zero bytes.
+namespace
+{
+void* copy(void* to, const void* from, std::size_t n)
+{
+    return n ? std::memcpy(to, from, n) : to;
+}
+} // namespace
+#define memcpy copy
+
 // Only the formats the tools read, JPEG aside; no float (HDR) path at all.
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
@@ -91,6 +103,7 @@ void* retake(void* block, std::size_t size)
 #define STBI_FREE(block) give(block)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+#undef memcpy
 
 namespace
 {
