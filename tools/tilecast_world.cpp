@@ -722,6 +722,8 @@ const char* const helpText =
     "does, or the default world's) and QUARVEL.MAP when the plan has a\n"
     "'sectors' line. Nothing is written into DIR unless the whole plan\n"
     "compiles; DIR is made if missing. Errors name the plan line and the cell.\n"
+    "DIR is replaced whole, by a new folder made beside it that also gets the\n"
+    "files of yours DIR holds; a second run into DIR waits for the first.\n"
     "\n"
     "Options:\n"
     "  -h, --help        show this text and exit\n"
