@@ -329,9 +329,8 @@ bool CheckBounds(std::FILE* f, const std::string& path, int w, int h, int channe
     {
         error = path + ": " + std::to_string(w) + "x" + std::to_string(h) + " of " +
                 std::to_string(channels) + (channels == 1 ? " channel" : " channels") + " of " +
-                std::to_string(depth * 8) +
-                " bits is " + mib(bytes) + " decoded, more than the " + mib(MAX_SAMPLE_BYTES) +
-                " a picture may take";
+                std::to_string(depth * 8) + " bits is " + mib(bytes) + " decoded, more than the " +
+                mib(MAX_SAMPLE_BYTES) + " a picture may take";
         return false;
     }
     const int scans = jpegScans(f, MAX_JPEG_SCANS);

@@ -70,8 +70,16 @@ for name in "${names[@]}"; do
     [ "$name" = fuzz_quarvel ] && [ -d "$fixtures" ] && seeds+=("$fixtures")
     log="$build/fuzz/$name.log"
     echo "fuzz: $name for ${seconds}s (log $log)"
+    # AddressSanitizer keeps freed memory aside (256 MB by default) to catch
+    # its use; for the tools' harnesses, whose single inputs may decode a
+    # picture of a few hundred MB, that would count old pictures against
+    # the limit of the current one.
+    quarantine=""
+    case "$name" in
+    fuzz_plan | fuzz_picture) quarantine=":quarantine_size_mb=16" ;;
+    esac
     # shellcheck disable=SC2046 # the limits are two words
-    "$bin" -max_total_time="$seconds" $(limits "$name") -max_len="$(maxlen "$name")" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}$quarantine" "$bin" -max_total_time="$seconds" $(limits "$name") -max_len="$(maxlen "$name")" \
         -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/$name-" \
         "$work" "${seeds[@]}" 2>&1 | grep -avE '^(tilecast|tilecast-world|mkquarvel): ' >"$log"
     rc=${PIPESTATUS[0]}
