@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -39,10 +40,26 @@ Cost convert(const fs::path& dir, const std::string& in)
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    // Under AddressSanitizer freed memory is kept aside (256 MB by default)
+    // to catch its use; that is the sanitizer's cost, not the program's.
+    std::vector<std::string> env;
+    std::string asan = "ASAN_OPTIONS=";
+    for (char** e = environ; *e; e++)
+    {
+        const std::string v = *e;
+        (v.rfind(asan, 0) == 0 ? asan : env.emplace_back()) = v;
+    }
+    env.push_back(asan + (asan.size() > 13 ? ":" : "") + "quarantine_size_mb=16");
+    std::vector<char*> envp;
+    for (std::string& v : env)
+    {
+        envp.push_back(v.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
     Cost c;
-    const int spawned =
-        ::posix_spawn(&pid, pcxTool.c_str(), &files, nullptr, const_cast<char**>(argv), environ);
+    const int spawned = ::posix_spawn(&pid, pcxTool.c_str(), &files, nullptr,
+                                      const_cast<char**>(argv), envp.data());
     posix_spawn_file_actions_destroy(&files);
     int raw = 0;
     struct rusage use
