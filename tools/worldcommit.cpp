@@ -408,20 +408,6 @@ class Lock
 };
 } // namespace
 
-std::string LockName(const std::string& dir)
-{
-    Where w;
-    std::string error;
-    return locate(dir, w, error) ? beside(w, "lock") : "";
-}
-
-std::string TempPrefix(const std::string& dir)
-{
-    Where w;
-    std::string error;
-    return locate(dir, w, error) ? beside(w, "") : "";
-}
-
 bool Commit(const std::string& dir, const Files& files, const std::vector<std::string>& worldNames,
             void (*tell)(const std::string& line), std::string& error)
 {

@@ -26,8 +26,4 @@ using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 // put back). False with one line in `error` and `dir` as it was.
 bool Commit(const std::string& dir, const Files& files, const std::vector<std::string>& worldNames,
             void (*tell)(const std::string& line), std::string& error);
-
-// The lock file and the prefix of the temporary folders beside `dir`.
-std::string LockName(const std::string& dir);
-std::string TempPrefix(const std::string& dir);
 } // namespace worldcommit
