@@ -23,9 +23,12 @@ struct pf_Options
     int gifdelay = 100;      // --gif-delay MS
     std::string record;      // --record FILE
     std::string timedemo;    // --timedemo FILE
+    std::string map;         // --map FILE or FILE.map: the sector viewer's map (absolute)
+    std::string present;     // config "present": the window's path ("" : chosen here)
 };
 
-// Parses argv into `opt`. Returns -1 when the program should run, otherwise
+// Reads the config file (platform/pf_config.h) unless --no-config, then
+// parses argv into `opt`, so that the command line overrides the file. Returns -1 when the program should run, otherwise
 // the exit status to end with at once (0 after --help or --version, 2 after a
 // usage error, which has been written to standard error).
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt);

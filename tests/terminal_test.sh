@@ -230,9 +230,11 @@ tm send-keys -t tc Escape
 sleep 0.3
 tm send-keys -t tc q
 ended keys 0
+# F1 shows the keys and the key after it (F2, then Home after the Linux
+# console's F1) only closes them: neither reaches the program.
 want="97 90 49 32 13 9 8 0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 82 0 83"
-want="$want 0 59 0 60 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68"
-want="$want 0 72 0 77 0 63 0 59 0 71 0 79 8 8 13 27 113"
+want="$want 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68"
+want="$want 0 72 0 77 0 63 0 79 8 8 13 27 113"
 got=$(cat "$WORK/codes.txt")
 [ "$got" = "$want" ] || fail "key codes
  got: $got
