@@ -28,8 +28,8 @@ struct pf_Options
 };
 
 // Reads the config file (platform/pf_config.h) unless --no-config, then
-// parses argv into `opt`, so that the command line overrides the file. Returns -1 when the program should run, otherwise
-// the exit status to end with at once (0 after --help or --version, 2 after a
+// parses argv into `opt`, so that the command line overrides the file. Returns -1 when the program
+// should run, otherwise the exit status to end with at once (0 after --help or --version, 2 after a
 // usage error, which has been written to standard error).
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt);
 
