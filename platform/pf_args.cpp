@@ -428,7 +428,7 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         // changes into later.
         std::error_code ec;
         const std::filesystem::path whole = std::filesystem::absolute(opt.map, ec);
-        opt.map = ec ? opt.map : whole.string();
+        opt.map = ec ? opt.map : whole.lexically_normal().string();
         opt.task = 4;
     }
     if (printconfig)
