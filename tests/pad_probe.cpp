@@ -41,9 +41,9 @@ int main(int argc, char** argv)
     auto attach = lib ? reinterpret_cast<decltype(&::SDL_JoystickAttachVirtual)>(
                             ::dlsym(lib, "SDL_JoystickAttachVirtual"))
                       : nullptr;
-    auto open = lib ? reinterpret_cast<decltype(&::SDL_JoystickOpen)>(
-                          ::dlsym(lib, "SDL_JoystickOpen"))
-                    : nullptr;
+    auto open =
+        lib ? reinterpret_cast<decltype(&::SDL_JoystickOpen)>(::dlsym(lib, "SDL_JoystickOpen"))
+            : nullptr;
     auto setbutton = lib ? reinterpret_cast<decltype(&::SDL_JoystickSetVirtualButton)>(
                                ::dlsym(lib, "SDL_JoystickSetVirtualButton"))
                          : nullptr;
@@ -70,17 +70,19 @@ int main(int argc, char** argv)
     {
         buttons.push_back(std::atoi(argv[i]));
     }
-    std::thread presser([&] {
-        using namespace std::chrono_literals;
-        std::this_thread::sleep_for(500ms);
-        for (int b : buttons)
+    std::thread presser(
+        [&]
         {
-            setbutton(stick, b, SDL_PRESSED);
-            std::this_thread::sleep_for(100ms);
-            setbutton(stick, b, SDL_RELEASED);
-            std::this_thread::sleep_for(100ms);
-        }
-    });
+            using namespace std::chrono_literals;
+            std::this_thread::sleep_for(500ms);
+            for (int b : buttons)
+            {
+                setbutton(stick, b, SDL_PRESSED);
+                std::this_thread::sleep_for(100ms);
+                setbutton(stick, b, SDL_RELEASED);
+                std::this_thread::sleep_for(100ms);
+            }
+        });
     for (;;)
     {
         const int code = pf_ReadKey();
