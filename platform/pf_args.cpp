@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -108,7 +109,7 @@ const OptionDoc options[] = {
      "the mouse in the window: a click grabs it, sideways motion turns, the wheel steps "
      "forward and back; F1 (or leaving the window) frees it, Esc still quits"},
     {"--config", "FILE", Opt::config,
-     "read the settings from FILE instead of the config file (see FILES below)"},
+     "read the settings from FILE instead of the config file named below"},
     {"--no-config", nullptr, Opt::noconfig, "read no config file"},
     {"--print-config", nullptr, Opt::printconfig,
      "print the settings in force (the defaults when there is no config file) as a "
@@ -221,40 +222,59 @@ bool ismapfile(std::string_view a)
 }
 } // namespace
 
+std::vector<pf_OptionHelp> pf_OptionsHelp()
+{
+    std::vector<pf_OptionHelp> list;
+    for (const OptionDoc& o : options)
+    {
+        list.push_back({std::string(o.id == Opt::help ? "-h, " : "") + o.name +
+                            (o.arg ? std::string(" ") + o.arg : ""),
+                        o.doc});
+    }
+    return list;
+}
+
+std::string pf_KeyScriptHelp()
+{
+    // Laid out as the options are, so that each entry reads as one of a table.
+    return "Key scripts (--keys, --keys-file): plain characters stand for themselves and\n"
+           "line ends are ignored ('wW2' is w, W, 2); in braces:\n"
+           "  {name}              a named key: esc enter backspace tab space up down left\n"
+           "                      right home end pgup pgdn ins del f1 ... f10 lbrace rbrace\n"
+           "  {c}                 the character c\n"
+           "  {#N}                the raw key code N (0..255)\n"
+           "  {key*N}             the key N times: {up*10}, {a*3}, {#0*2}\n"
+           "  {{ }}               literal braces\n"
+           "Example: --keys '{up*20}{left*6}2{esc}'\n";
+}
+
 std::string pf_HelpText()
 {
     std::string t = "Usage: tilecast [OPTION]... [FILE.map]\n"
                     "A first-person walk through a 64x64 tile world, its map from above, and a\n"
                     "viewer for sector maps. Reads its world from the working directory, or the\n"
                     "default world installed with it.\n\nOptions:\n";
-    for (const OptionDoc& o : options)
+    for (const pf_OptionHelp& o : pf_OptionsHelp())
     {
-        std::string head = std::string("  ") + (o.id == Opt::help ? "-h, " : "") + o.name +
-                           (o.arg ? std::string(" ") + o.arg : "");
-        t += head;
-        t += wrap(o.doc, head.size());
+        t += "  " + o.name;
+        t += wrap(o.doc, o.name.size() + 2);
     }
-    // Laid out as the options are, so that help2man makes each entry of the
-    // table a tagged paragraph of the manual page.
-    t += "\nKey scripts (--keys, --keys-file): plain characters stand for themselves and\n"
-         "line ends are ignored ('wW2' is w, W, 2); in braces:\n"
-         "  {name}              a named key: esc enter backspace tab space up down left\n"
-         "                      right home end pgup pgdn ins del f1 ... f10 lbrace rbrace\n"
-         "  {c}                 the character c\n"
-         "  {#N}                the raw key code N (0..255)\n"
-         "  {key*N}             the key N times: {up*10}, {a*3}, {#0*2}\n"
-         "  {{ }}               literal braces\n"
-         "Example: --keys '{up*20}{left*6}2{esc}'\n";
+    t += "\n" + pf_KeyScriptHelp();
     t += pf_keys_HelpText();
-    t += "\nWithout --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
-         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
-         "With no display, on a terminal, the picture is drawn in the terminal instead.\n"
-         "F1 in either shows the keys of the view over the picture. A gamepad's d-pad\n"
-         "and left stick give the arrows, Start Esc and Back 2.\n"
-         "\nSettings (scale, fullscreen, keymap, key and gamepad bindings, mouse, data\n"
-         "folder) are read from $XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
-         "~/.config/tilecast/tilecast.conf; tilecast --print-config shows them all.\n";
+    t += "\n" + pf_WindowHelp();
     return t;
+}
+
+std::string pf_WindowHelp()
+{
+    return "Without --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
+           "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
+           "With no display, on a terminal, the picture is drawn in the terminal instead.\n"
+           "F1 in either shows the keys of the view over the picture. A gamepad's d-pad\n"
+           "and left stick give the arrows, Start Esc and Back 2.\n"
+           "\nSettings (scale, fullscreen, keymap, key and gamepad bindings, mouse, data\n"
+           "folder) are read from $XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
+           "~/.config/tilecast/tilecast.conf; tilecast --print-config shows them all.\n";
 }
 
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt)

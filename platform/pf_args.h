@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct pf_Options
 {
@@ -33,5 +34,13 @@ struct pf_Options
 // usage error, which has been written to standard error).
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt);
 
-// The --help text.
+// The --help text, and its parts as the manual page takes them too.
 std::string pf_HelpText();
+struct pf_OptionHelp
+{
+    std::string name; // as --help writes it: "--scale N"
+    std::string doc;
+};
+std::vector<pf_OptionHelp> pf_OptionsHelp();
+std::string pf_KeyScriptHelp(); // the key script notation, laid out as the options
+std::string pf_WindowHelp();    // the window, the terminal and the settings
