@@ -125,10 +125,15 @@ void rebuild()
     }
     if (keymap == Keymap::wasd)
     {
-        table['w'] = PF_EXTENDED + PF_SC_UP;
-        table['a'] = PF_EXTENDED + PF_SC_LEFT;
-        table['s'] = PF_EXTENDED + PF_SC_DOWN;
-        table['d'] = PF_EXTENDED + PF_SC_RIGHT;
+        // Only the small letters: Shift+W and Shift+S still switch walls and sprites.
+        const int wasd[4][2] = {{'w', PF_EXTENDED + PF_SC_UP},
+                                {'a', PF_EXTENDED + PF_SC_LEFT},
+                                {'s', PF_EXTENDED + PF_SC_DOWN},
+                                {'d', PF_EXTENDED + PF_SC_RIGHT}};
+        for (const auto& m : wasd)
+        {
+            table[m[0]] = m[1];
+        }
     }
     for (const Binding& b : binds)
     {
