@@ -202,6 +202,28 @@ ended record 0
 recorded '{up}{up}{left}w2{up}+F{right}{esc}'
 echo "ok: --record in the terminal"
 
+# --- F1 writes the keys of the view over the picture; the key after it
+# takes them away and neither is read. With --keymap wasd, w is read as the
+# up arrow and Shift+W as W.
+start keys 100 40 "$TC" --terminal --data "$DATA" --keymap wasd --record "$WORK/rec.txt"
+showing start 100 40
+tm send-keys -t tc F1
+for _ in $(seq 1 50); do
+    tm capture-pane -p -t tc | grep -q 'Keys of the first-person view' && break
+    sleep 0.1
+done
+tm capture-pane -p -t tc | grep -q 'Keys of the first-person view' || fail "F1 showed no keys"
+tm send-keys -t tc x
+showing start 100 40
+[ ! -s "$WORK/rec.txt" ] || fail "F1 and the key after it were read: '$(cat "$WORK/rec.txt")'"
+tm send-keys -t tc w W
+recorded '{up}W'
+expect keys '{up}W'
+showing keys 100 40
+tm send-keys -t tc Escape
+ended keys 0
+echo "ok: F1 keys and the wasd keymap in the terminal"
+
 # --- Stop signals end it cleanly; crash signals restore the terminal and
 # then do what they do by default.
 for case in TERM:0 HUP:0 INT:0 SEGV:139 ABRT:134; do
