@@ -725,6 +725,8 @@ void padaxis(const SDL_ControllerAxisEvent& a)
     }
 }
 
+bool padsup = false; // the game controller subsystem has been started
+
 bool padsopen()
 {
     for (SDL_GameController* p : pads)
@@ -876,6 +878,14 @@ int waitkey()
 {
     drain();
     pf_Present();
+    // Gamepads are looked for once the first picture is up, so that they
+    // never hold it back. They are a help, not a need: without the
+    // subsystem there are none.
+    if (pf_bind_Gamepad() && !padsup)
+    {
+        padsup = true;
+        sdl.InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     // No window in text mode: nobody could answer the read, so it ends the view.
     while (shown && !quit && ringcount == 0)
     {
@@ -979,6 +989,7 @@ void teardown()
     {
         sdl.Quit();
         videoup = false;
+        padsup = false;
     }
 #if TC_SDL_X11
     closingwindow = xwindow = 0;
@@ -1219,11 +1230,6 @@ bool pf_sdl_Open(bool startfullscreen, int scale, std::string& error)
     if (deaddriver(error))
     {
         return false;
-    }
-    // Gamepads are a help, not a need: without the subsystem there are none.
-    if (pf_bind_Gamepad())
-    {
-        sdl.InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     // The largest whole multiple of 320x240 that the desktop leaves room for.
     int fits = 1;
