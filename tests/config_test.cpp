@@ -103,6 +103,29 @@ TEST_F(Config, PrintedSettingsReadBackChangeNothing)
     }
 }
 
+// The program's own --print-config, saved as the config file: printed again
+// it is the same, and a run with it is the run without it.
+TEST_F(Config, PrintConfigSavedAsTheFileChangesNothing)
+{
+    const tc_Scratch dir("tilecast_config_saved");
+    const Outcome defaults = tilecast("--print-config", dir.path());
+    ASSERT_EQ(defaults.status, 0) << defaults.err;
+    write(dir / "config/tilecast/tilecast.conf", defaults.out);
+    const Outcome again = tilecast("--print-config", dir.path());
+    EXPECT_EQ(again.out, defaults.out);
+    EXPECT_TRUE(again.err.empty()) << again.err;
+    const std::string run =
+        "--headless --data '" TC_DATA_DIR "' --keys '{up*3}{left}2{up}{esc}' --frames frames";
+    const Outcome with = tilecast(run, dir.path());
+    const std::vector<std::uint8_t> last = tc_ReadBytes(dir / "frames/frame-00005.png");
+    const Outcome without = tilecast("--no-config " + run, dir.path());
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.err, without.err);
+    EXPECT_FALSE(last.empty());
+    EXPECT_EQ(tc_ReadBytes(dir / "frames/frame-00005.png"), last);
+}
+
 TEST_F(Config, EachBadLineIsOneMessageAndTheOthersApply)
 {
     const struct
