@@ -78,22 +78,20 @@ bool twowords(std::string_view v, std::string_view& a, std::string_view& b, std:
 }
 
 const Setting settings[] = {
-    {"data", "folder of the world's files (empty: the working folder, or the default world)",
+    {"data", "world folder (empty: here, or the default world)",
      [](std::string_view v, pf_Options& o, std::string&)
      {
          o.data = v;
          return true;
      },
      [](const pf_Options& o) { return o.data; }},
-    {"scale", "window size: N times 320x240, 1 to 16 (0: as large as fits the screen)",
+    {"scale", "window: N x 320x240, 1 to 16 (0: as large as fits)",
      [](std::string_view v, pf_Options& o, std::string& e) { return number(v, 0, 16, o.scale, e); },
      [](const pf_Options& o) { return std::to_string(o.scale); }},
-    {"fullscreen", "on: the window starts in fullscreen (Alt+Enter toggles)",
+    {"fullscreen", "on: start in fullscreen (Alt+Enter toggles)",
      [](std::string_view v, pf_Options& o, std::string& e) { return onoff(v, o.fullscreen, e); },
      [](const pf_Options& o) { return std::string(said(o.fullscreen)); }},
-    {"present",
-     "how the window presents: auto, accelerated, software or surface (TILECAST_PRESENT "
-     "overrides it)",
+    {"present", "auto, accelerated, software or surface",
      [](std::string_view v, pf_Options& o, std::string& e)
      {
          if (v != "auto" && v != "accelerated" && v != "software" && v != "surface")
@@ -105,17 +103,17 @@ const Setting settings[] = {
          return true;
      },
      [](const pf_Options& o) { return o.present.empty() ? std::string("auto") : o.present; }},
-    {"keymap", "default, or wasd: w a s d give the arrows (Shift+W, Shift+S: walls, sprites)",
+    {"keymap", "default, or wasd: w a s d give the arrows",
      [](std::string_view v, pf_Options&, std::string& e) { return pf_bind_Keymap(v, e); },
      [](const pf_Options&) { return std::string(pf_bind_KeymapName()); }},
-    {"bind", "KEY CODE in key script notation: the key gives that code (bind = q {esc})",
+    {"bind", "KEY CODE, key script notation: bind = q {esc}",
      [](std::string_view v, pf_Options&, std::string& e)
      {
          std::string_view key, code;
          return twowords(v, key, code, e) && pf_bind_Key(key, code, e);
      },
      nullptr},
-    {"mouse", "on: a click grabs the mouse; motion turns, the wheel steps; F1 frees it",
+    {"mouse", "on: a click grabs it, motion turns, wheel steps",
      [](std::string_view v, pf_Options&, std::string& e)
      {
          bool on = false;
@@ -127,14 +125,14 @@ const Setting settings[] = {
          return true;
      },
      [](const pf_Options&) { return std::string(said(pf_bind_Mouse())); }},
-    {"mouse_step", "pixels of sideways mouse motion for one turn (15 degrees first-person)",
+    {"mouse_step", "pixels of motion a turn (15 degrees first-person)",
      [](std::string_view v, pf_Options&, std::string& e)
      {
          int step = 0;
          return number(v, 1, 10000, step, e) && pf_bind_SetMouseStep(step, e);
      },
      [](const pf_Options&) { return std::to_string(pf_bind_MouseStep()); }},
-    {"gamepad", "on: gamepads give keys (plugged in at any time); off: they are ignored",
+    {"gamepad", "off: gamepads are ignored",
      [](std::string_view v, pf_Options&, std::string& e)
      {
          bool on = true;
@@ -146,7 +144,7 @@ const Setting settings[] = {
          return true;
      },
      [](const pf_Options&) { return std::string(said(pf_bind_Gamepad())); }},
-    {"pad_bind", "BUTTON CODE: the gamepad button gives the code (the left stick: arrows)",
+    {"pad_bind", "gamepad BUTTON gives CODE (left stick: arrows)",
      [](std::string_view v, pf_Options&, std::string& e)
      {
          std::string_view button, code;
@@ -289,11 +287,11 @@ bool pf_config_Load(const std::string& path, bool required, pf_Options& opt, std
 
 std::string pf_config_Text(const pf_Options& opt)
 {
-    std::string t = "# tilecast's settings, one 'name = value' a line; # starts a comment.\n"
-                    "# Read from " +
-                    std::string("$XDG_CONFIG_HOME/tilecast/tilecast.conf (or ") +
-                    "~/.config/tilecast/tilecast.conf),\n"
-                    "# or from --config FILE; options on the command line override them.\n";
+    std::string t =
+        "# tilecast's settings, one 'name = value' a line; # starts a comment.\n"
+        "# Read from $XDG_CONFIG_HOME/tilecast/tilecast.conf (without XDG_CONFIG_HOME\n"
+        "# from ~/.config/tilecast/tilecast.conf) or from --config FILE; options on the\n"
+        "# command line override them, TILECAST_PRESENT overrides present.\n";
     for (const Setting& s : settings)
     {
         if (s.show)
