@@ -114,8 +114,25 @@ int main(int argc, char** argv)
     {
         return status;
     }
+    if (!opt.map.empty())
+    {
+        // The sector viewer asks for its own file name; the platform gives
+        // it this file. One that cannot be read is said before anything opens.
+        std::FILE* f = pf_OpenFile(opt.map.c_str(), "rb");
+        if (!f)
+        {
+            std::fprintf(stderr, "tilecast: %s: %s\n", opt.map.c_str(), pf_OpenFailure());
+            return 1;
+        }
+        std::fclose(f);
+        pf_SetFileAlias(q_mapfile, opt.map);
+    }
     std::string error;
     opt.inputs = worldfiles(opt);
+    if (!opt.map.empty())
+    {
+        opt.inputs.push_back(opt.map);
+    }
     if (!pf_Open(opt, error))
     {
         std::fprintf(stderr, "tilecast: %s\n", error.c_str());

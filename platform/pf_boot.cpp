@@ -171,6 +171,11 @@ bool pf_Open(const pf_Options& opt, std::string& error)
         {
             return false;
         }
+        // The config's presentation path, unless the environment names one.
+        if (!opt.present.empty())
+        {
+            ::setenv("TILECAST_PRESENT", opt.present.c_str(), 0);
+        }
         if (!pf_sdl_Open(opt.fullscreen, opt.scale, error))
         {
             return false;

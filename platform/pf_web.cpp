@@ -17,12 +17,14 @@
 #include "platform/pf_web.h"
 
 #include "platform/pf_boot.h"
+#include "platform/pf_keys.h"
 #include "platform/pf_pc.h"
 
 #include <emscripten.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 // The page's side, reached through Module.tilecast (made by web/page.js
@@ -111,6 +113,14 @@ void retrace()
 
 const pf_Backend web = {setmode, show, readkey, retrace};
 } // namespace
+
+// The one table of keys for the page's legend and touch controls: a JSON
+// array of {"view", "keys", "code", "what"}, made once, NUL-terminated.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pf_web_KeyTable()
+{
+    static const std::string json = pf_keys_Json();
+    return json.c_str();
+}
 
 void pf_web_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint8_t* out)
 {

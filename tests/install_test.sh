@@ -30,10 +30,32 @@ for f in bin/tilecast bin/tilecast-pcx bin/tilecast-world share/tilecast/pal.pcx
     share/tilecast/wall_u.map share/tilecast/QUARVEL.MAP; do
     [ -e "$PREFIX/$f" ] || fail "$f was not installed"
 done
+# manpage FILE: the page as man -l shows it, as plain text; without man
+# (tools/deps.sh test installs it), its section and subsection names.
+manpage()
+{
+    if command -v man > /dev/null && command -v col > /dev/null; then
+        MANWIDTH=80 man -l "$1" 2> /dev/null | col -b
+    else
+        sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p; s/^\.SS "\(.*\)"$/   \1/p' "$1"
+    fi
+}
 if [ -e "$BUILD/man/tilecast.6" ]; then
     for page in tilecast tilecast-pcx tilecast-world; do
         grep -q '^\.SH OPTIONS' "$PREFIX/share/man/man6/$page.6" 2> /dev/null ||
             fail "share/man/man6/$page.6 is missing or holds no options"
+        # What man shows of it: the sections beyond the options.
+        shown=$(manpage "$PREFIX/share/man/man6/$page.6")
+        sections="FILES ENVIRONMENT EXIT_STATUS SEE_ALSO"
+        [ "$page" = tilecast ] && sections="KEYS $sections"
+        for s in $sections; do
+            grep -qx "${s//_/ }" <<< "$shown" || fail "man -l $page.6 shows no ${s//_/ } section"
+        done
+    done
+    # The keys of every view, from the one table of keys.
+    shown=$(manpage "$PREFIX/share/man/man6/tilecast.6")
+    for view in "The first-person view" "The map view" "The sector viewer"; do
+        grep -q "^   $view\$" <<< "$shown" || fail "tilecast.6 has no keys of $view"
     done
     # Each entry of the key script table is a tagged paragraph of its own,
     # not run together with the text around it.

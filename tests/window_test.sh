@@ -142,7 +142,8 @@ xdotool windowfocus --sync "$WID"
 xdotool key --delay 30 Left Right Up Down l shift+l Return BackSpace Tab Home End Prior Next \
     Insert Delete F1 F10 space F12
 waitline "$P/out" 32 1 || fail "space did not arrive"
-expect="0 75 0 77 0 72 0 80 108 76 13 8 9 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 68 32"
+# F1 shows the keys and F10 after it only closes them: neither reaches the program.
+expect="0 75 0 77 0 72 0 80 108 76 13 8 9 0 71 0 79 0 73 0 81 0 82 0 83 32"
 got=$(tr '\n' ' ' < "$P/out" | sed 's/ $//')
 if [ "$got" != "$expect" ]; then
     fail "key codes: got '$got', expected '$expect'"
@@ -202,7 +203,7 @@ xdotool key t
 waitline "$P/out" 116 1 || fail "'t' did not arrive"
 hidden=0
 for _ in $(seq 25); do
-    if [ -z "$(xdotool search --onlyvisible --name '^tilecast$' 2> /dev/null)" ]; then
+    if [ -z "$(xdotool search --onlyvisible --name '^tilecast( |$)' 2> /dev/null)" ]; then
         hidden=1
         break
     fi

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libdeflate-dev libgif-dev libjpeg-dev libstb-dev help2man libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(xvfb xauth xdotool imagemagick python3-pil tmux clang clang-format libclang-rt-14-dev llvm)
+test_pkgs=(xvfb xauth xdotool imagemagick python3-pil tmux man-db bsdextrautils clang clang-format libclang-rt-14-dev llvm)
 web_pkgs=(emscripten node-acorn chromium)
 
 case "${1:-build}" in

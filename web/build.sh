@@ -26,7 +26,8 @@ DATA=$NATIVE/data
 # headless one (it writes PNG files through libpng, which the browser lacks).
 sources=(app/*.cpp assets/*.cpp video/*.cpp render/*.cpp mapview/*.cpp sectorview/*.cpp
     platform/pf_pc.cpp platform/pf_keyscript.cpp platform/pf_file.cpp platform/pf_args.cpp
-    platform/pf_home.cpp platform/pf_web.cpp)
+    platform/pf_home.cpp platform/pf_keys.cpp platform/pf_bind.cpp platform/pf_config.cpp
+    platform/pf_web.cpp)
 # The version is the project's, as CMake has it for the native build.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$NATIVE/CMakeCache.txt")
 cflags=(-std=c++20 -O2 -Wall -Wextra -Wshadow -I. "-DTILECAST_VERSION=\\\"$version\\\"")
@@ -50,11 +51,13 @@ printf '%s\n' "${sources[@]}" | xargs -P "$JOBS" -n 1 sh -c \
 
 # The blocking key read sleeps through Asyncify on a promise (web/library.js);
 # the data set lies at / and the page starts the program there (--data /).
-# emcc's own HTML page is not used: the page is ours.
+# emcc's own HTML page is not used: the page is ours. The page reads the key
+# table (pf_web_KeyTable, a C string of JSON) with UTF8ToString.
 em++ "${objects[@]}" -O2 -o "$SITE/tilecast.js" \
     -sASYNCIFY -sASYNCIFY_IMPORTS=web_waitkey --js-library web/library.js \
     -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 \
-    -sENVIRONMENT=web "${lflags[@]}" \
+    -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_pf_web_KeyTable \
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString "${lflags[@]}" \
     --embed-file "$DATA@/"
 
 cp web/index.html web/style.css web/page.js "$SITE/"
