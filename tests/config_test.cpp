@@ -114,16 +114,17 @@ TEST_F(Config, PrintConfigSavedAsTheFileChangesNothing)
     const Outcome again = tilecast("--print-config", dir.path());
     EXPECT_EQ(again.out, defaults.out);
     EXPECT_TRUE(again.err.empty()) << again.err;
-    const std::string run =
-        "--headless --data '" TC_DATA_DIR "' --keys '{up*3}{left}2{up}{esc}' --frames frames";
-    const Outcome with = tilecast(run, dir.path());
+    // Each run has a frames folder of its own: a folder that already holds
+    // frames is said on stderr, which would tell the runs apart.
+    const std::string run = "--headless --data '" TC_DATA_DIR "' --keys '{up*3}{left}2{up}{esc}'";
+    const Outcome with = tilecast(run + " --frames frames", dir.path());
+    const Outcome without = tilecast("--no-config " + run + " --frames frames-without", dir.path());
     const std::vector<std::uint8_t> last = tc_ReadBytes(dir / "frames/frame-00005.png");
-    const Outcome without = tilecast("--no-config " + run, dir.path());
     EXPECT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(with.out, without.out);
     EXPECT_EQ(with.err, without.err);
     EXPECT_FALSE(last.empty());
-    EXPECT_EQ(tc_ReadBytes(dir / "frames/frame-00005.png"), last);
+    EXPECT_EQ(tc_ReadBytes(dir / "frames-without/frame-00005.png"), last);
 }
 
 TEST_F(Config, EachBadLineIsOneMessageAndTheOthersApply)

@@ -239,6 +239,8 @@ echo "ok: --record in the terminal"
 # --- F1 writes the keys of the view over the picture; the key after it
 # takes them away and neither is read. With --keymap wasd, w is read as the
 # up arrow and Shift+W as W.
+# (a recording never replaces a file of its own accord: the last one goes first)
+rm -f "$WORK/rec.txt"
 start keys 100 40 "$TC" --terminal --data "$DATA" --keymap wasd --record "$WORK/rec.txt"
 showing start 100 40
 tm send-keys -t tc F1
