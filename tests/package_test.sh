@@ -3,7 +3,7 @@
 # a clean folder; the desktop entry and the metainfo pass their validators;
 # the installed program draws what the build tree's draws, from an empty
 # folder and the default world installed with it; the entry starts its window,
-# which shows the installed icon; and apt-get purge leaves none of its files.
+# which shows the installed icon; and apt-get remove leaves none of its files.
 # It installs into the system, so it needs root and apt, runs alone (CTest's
 # RUN_SERIAL, and a lock for other build trees on the machine) and always
 # removes the package again. It leaves alone a tilecast package installed
@@ -153,16 +153,17 @@ else
     fail "cannot start Xvfb"
 fi
 
-# --- Purged, nothing of it is left.
-if ! apt purge tilecast > "$WORK/purge.txt" 2>&1; then
-    cat "$WORK/purge.txt"
-    fail "apt-get purge tilecast"
+# --- Removed, nothing of it is left: the package has no configuration
+# files, so apt-get remove leaves what a purge would (dpkg keeps no record).
+if ! apt remove tilecast > "$WORK/remove.txt" 2>&1; then
+    cat "$WORK/remove.txt"
+    fail "apt-get remove tilecast"
 fi
-installed && fail "tilecast is still known to dpkg after the purge"
+installed && fail "dpkg still knows tilecast after apt-get remove: $(dpkg-query -W -f='${Status}' tilecast)"
 left=$(while read -r p; do
     if [ -e "$p" ] && ! grep -qxF "$p" "$WORK/before"; then echo "$p"; fi
 done < "$WORK/paths")
-[ -z "$left" ] || fail "left after apt-get purge: $left"
+[ -z "$left" ] || fail "left after apt-get remove: $left"
 ls /var/lib/dpkg/info/tilecast.* > /dev/null 2>&1 && fail "dpkg still keeps files of tilecast"
 
-tc_result "package test: $(basename "$DEB") installed, $n frames the same, purged without a trace"
+tc_result "package test: $(basename "$DEB") installed, $n frames the same, removed without a trace"
