@@ -26,10 +26,11 @@ if ! bash -c "$install --component tilecast" > "$WORK/install.txt" 2>&1; then
     exit 1
 fi
 
+ID=$(sed -n 's/^TILECAST_APP_ID:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+[ -n "$ID" ] || fail "no TILECAST_APP_ID in $BUILD/CMakeCache.txt"
 for f in bin/tilecast bin/tilecast-pcx bin/tilecast-world share/tilecast/pal.pcx \
     share/tilecast/wall_u.map share/tilecast/QUARVEL.MAP \
-    share/applications/io.github.tilecast.tilecast.desktop \
-    share/metainfo/io.github.tilecast.tilecast.metainfo.xml \
+    share/applications/$ID.desktop share/metainfo/$ID.metainfo.xml \
     share/icons/hicolor/16x16/apps/tilecast.png share/icons/hicolor/256x256/apps/tilecast.png \
     share/icons/hicolor/scalable/apps/tilecast.svg; do
     [ -e "$PREFIX/$f" ] || fail "$f was not installed"

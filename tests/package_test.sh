@@ -22,6 +22,7 @@ tc_need_pillow
 [ -x "$BUILD/tilecast" ] || tc_skip "$BUILD/tilecast is not built (window backend off)"
 
 # One package test at a time on this machine, whichever tree it comes from.
+mkdir -p /run/lock
 exec 9> /run/lock/tilecast-package-test.lock
 flock -w 900 9 || tc_skip "another package test holds /run/lock/tilecast-package-test.lock"
 installed()
@@ -90,7 +91,9 @@ if ! (cd "$WORK/clean" && apt install --no-install-recommends "./$(basename "$DE
     exit 1
 fi
 
-ID=io.github.tilecast.tilecast
+# The desktop's name for the program, as the build has it.
+ID=$(sed -n 's/^TILECAST_APP_ID:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+[ -n "$ID" ] || fail "no TILECAST_APP_ID in $BUILD/CMakeCache.txt"
 for f in /usr/games/tilecast /usr/games/tilecast-world /usr/games/tilecast-pcx \
     /usr/share/tilecast/pal.pcx /usr/share/tilecast/QUARVEL.MAP \
     /usr/share/applications/$ID.desktop /usr/share/metainfo/$ID.metainfo.xml \

@@ -14,8 +14,8 @@ install(TARGETS ${_progs} RUNTIME DESTINATION bin COMPONENT tilecast)
 install(FILES ${TILECAST_WORLD_OUTPUTS} DESTINATION share/tilecast COMPONENT tilecast)
 
 # The desktop's name for the program: its entry and metainfo are named after
-# it, and AppStream wants it in reverse-DNS form.
-set(TILECAST_APP_ID io.github.tilecast.tilecast)
+# it, and AppStream wants it in reverse-DNS form (tests read it from the cache).
+set(TILECAST_APP_ID io.github.tilecast.tilecast CACHE INTERNAL "")
 # The date of the release PROJECT_VERSION names, for the metainfo and the
 # package's changelog: set it with the version.
 set(TILECAST_RELEASE_DATE 2026-12-25)
