@@ -1,9 +1,10 @@
 """Checks the program's icon (tools/mkicon.cpp) against the art it is made of.
 
-  icon_check.py files ICONDIR TEXTURE.png
+  icon_check.py files ICONDIR TEXTURE.png SIZES
       ICONDIR (build/icons, or an installed share/icons) holds the hicolor
-      PNG files at every size and the SVG; TEXTURE.png is the banner texture
-      as tilecast-pcx --to-png shows it. With ICONDIR/tc_icon.inc there, the
+      PNG files at every size of SIZES (as CMake lists them: 16;22;...) and
+      the SVG; TEXTURE.png is the banner texture as tilecast-pcx --to-png
+      shows it. With ICONDIR/tc_icon.inc there, the
       window's pixels are checked too.
   icon_check.py window XPROP_OUTPUT ICON.png
       the _NET_WM_ICON property of a window (xprop -notype 32c) shows ICON.png.
@@ -17,7 +18,6 @@ import sys
 
 from PIL import Image
 
-SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 faults = []
 
 
@@ -55,10 +55,12 @@ def svg_pixels(path):
     return picture
 
 
-def check_files(icondir, texture):
+def check_files(icondir, texture, sizes):
     art = rgb(texture)
     pngs = {}
-    for n in SIZES:
+    if 64 not in sizes:
+        faults.append(f"no 64x64 among the sizes {sizes}")
+    for n in sizes:
         path = f"{icondir}/hicolor/{n}x{n}/apps/tilecast.png"
         try:
             pngs[n] = rgb(path)
@@ -108,8 +110,8 @@ def check_argb(what, values, art):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "files":
-        check_files(sys.argv[2], sys.argv[3])
+    if len(sys.argv) == 5 and sys.argv[1] == "files":
+        check_files(sys.argv[2], sys.argv[3], [int(n) for n in sys.argv[4].split(";") if n])
     elif len(sys.argv) == 4 and sys.argv[1] == "window":
         text = open(sys.argv[2]).read()
         if "=" not in text:

@@ -15,6 +15,7 @@ tc_scratch
 
 "$BUILD/tilecast-pcx" --to-png "$BUILD/data/wall13.pcx" "$WORK/banner.png" > /dev/null ||
     fail "tilecast-pcx --to-png wall13.pcx"
-$PY "$SRC/tests/icon_check.py" files "$BUILD/icons" "$WORK/banner.png" || fail "the icon files"
+sizes=$(sed -n 's/^TILECAST_ICON_SIZES:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+$PY "$SRC/tests/icon_check.py" files "$BUILD/icons" "$WORK/banner.png" "$sizes" || fail "the icon files"
 
 tc_result "icon test: every size, the SVG and the window's pixels are the banner texture"

@@ -113,7 +113,8 @@ appstreamcli validate --no-net "/usr/share/metainfo/$ID.metainfo.xml" > "$WORK/a
 grep -qx 'Categories=Game;' "/usr/share/applications/$ID.desktop" || fail "the entry is not in Game"
 
 "/usr/games/tilecast-pcx" --to-png /usr/share/tilecast/wall13.pcx "$WORK/banner.png" > /dev/null
-$PY "$SRC/tests/icon_check.py" files /usr/share/icons "$WORK/banner.png" ||
+sizes=$(sed -n 's/^TILECAST_ICON_SIZES:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+$PY "$SRC/tests/icon_check.py" files /usr/share/icons "$WORK/banner.png" "$sizes" ||
     fail "the installed icons"
 
 # The installed program from an empty folder, against the build tree's.

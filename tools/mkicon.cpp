@@ -3,15 +3,16 @@
 // it. Writes the icon theme's PNG files at the usual sizes, an SVG of the
 // same 64x64 pixels, and the pixels the window hands to SDL as its icon.
 //
-//   mkicon OUTDIR
+//   mkicon OUTDIR SIZE...
 //
-// OUTDIR/hicolor/NxN/apps/tilecast.png   N = 16 22 24 32 48 64 128 256
+// OUTDIR/hicolor/NxN/apps/tilecast.png   for each SIZE N (the build gives them)
 // OUTDIR/hicolor/scalable/apps/tilecast.svg
 // OUTDIR/tc_icon.inc                     64x64 ARGB values, row by row, as
 //                                        C++ initialisers (platform/pf_sdl.cpp)
 //
 // Sizes below 64 average the texels each pixel covers (by area, so 48, 24
 // and 22 mix neighbours in proportion); 128 and 256 repeat each texel whole.
+// A size is 1 to 1024.
 
 #include "platform/pf_pc.h"
 #include "tools/mkdata_art.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ namespace
 {
 constexpr int ICONSLOT = 9; // the violet banner on stone: it still reads at 16x16
 constexpr int SIDE = mkdata::SIDE;
-constexpr int SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int MAXSIZE = 1024;
 
 using Rgb = std::array<std::uint8_t, 3>;
 // Rows go to libpng as they lie in a vector of these: three bytes a pixel.
@@ -211,9 +213,21 @@ bool writetext(const std::filesystem::path& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; i++)
     {
-        std::fprintf(stderr, "usage: mkicon OUTDIR\n");
+        char* end = nullptr;
+        long n = std::strtol(argv[i], &end, 10);
+        if (*end != '\0' || n < 1 || n > MAXSIZE)
+        {
+            sizes.clear();
+            break;
+        }
+        sizes.push_back(static_cast<int>(n));
+    }
+    if (sizes.empty())
+    {
+        std::fprintf(stderr, "usage: mkicon OUTDIR SIZE... (each 1 to %d)\n", MAXSIZE);
         return 2;
     }
     std::filesystem::path out = argv[1];
@@ -224,7 +238,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::error_code ec;
-    for (int n : SIZES)
+    for (int n : sizes)
     {
         std::string size = std::to_string(n) + "x" + std::to_string(n);
         std::filesystem::path dir = out / "hicolor" / size / "apps";
