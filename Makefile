@@ -3,6 +3,7 @@
 #   make test   install what is missing, build everything, and run every test
 #   make install [PREFIX=/usr/local]   the programs, the default world, the manual pages
 #   make uninstall                     removes what the last make install put in place
+#   make package [PACKAGE_DIR=build]   the Debian package of what make install installs
 #   make web    build the browser version into build-web/site (a static folder)
 #   make sanitize     every test again in build-asan, under ASan and UBSan
 #   make fuzz-short   build the fuzz harnesses (clang) in build-fuzz, run each a few seconds
@@ -27,11 +28,11 @@ PREFIX ?= /usr/local
 # What running the program needs: the program, the default world, and the
 # two commands a world of one's own is made with (tilecast-world makes the
 # default world anyway; the converter takes a second more); installing adds
-# the manual pages. Neither builds the tests or benchmarks.
+# the manual pages and the icons. Neither builds the tests or benchmarks.
 RUN_TARGETS = tilecast tilecast_data tilecast-world tilecast-pcx
-INSTALL_TARGETS = $(RUN_TARGETS) tilecast_man
+INSTALL_TARGETS = $(RUN_TARGETS) tilecast_man tilecast_icons
 
-.PHONY: all run test build configure install uninstall deps deps-test format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
+.PHONY: all run test build configure install package uninstall deps deps-test deps-package format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
 
 all: build
 
@@ -40,6 +41,9 @@ deps:
 
 deps-test:
 	@tools/deps.sh test
+
+deps-package:
+	@tools/deps.sh package
 
 configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -54,6 +58,13 @@ run: configure
 install: configure
 	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# CPack installs into a folder of its own under PACKAGE_DIR and packs that,
+# with the prefix /usr (tools/package.cmake).
+PACKAGE_DIR ?= $(BUILD)
+package: deps-package configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
+	cpack --config "$(BUILD)/CPackConfig.cmake" -B "$(PACKAGE_DIR)"
 
 uninstall:
 	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P tools/uninstall.cmake

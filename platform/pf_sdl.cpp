@@ -88,6 +88,7 @@ constexpr const char* SDLLIBRARY = "libSDL2-2.0.so.0";
 struct SdlApi
 {
     decltype(&::SDL_CreateRenderer) CreateRenderer;
+    decltype(&::SDL_CreateRGBSurfaceFrom) CreateRGBSurfaceFrom;
     decltype(&::SDL_CreateTexture) CreateTexture;
     decltype(&::SDL_CreateWindow) CreateWindow;
     decltype(&::SDL_DestroyRenderer) DestroyRenderer;
@@ -95,6 +96,7 @@ struct SdlApi
     decltype(&::SDL_DestroyWindow) DestroyWindow;
     decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
     decltype(&::SDL_FillRect) FillRect;
+    decltype(&::SDL_FreeSurface) FreeSurface;
     decltype(&::SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
     decltype(&::SDL_GetError) GetError;
     decltype(&::SDL_GetRendererInfo) GetRendererInfo;
@@ -115,6 +117,7 @@ struct SdlApi
     decltype(&::SDL_SetHint) SetHint;
     decltype(&::SDL_SetRenderDrawColor) SetRenderDrawColor;
     decltype(&::SDL_SetWindowFullscreen) SetWindowFullscreen;
+    decltype(&::SDL_SetWindowIcon) SetWindowIcon;
     decltype(&::SDL_ShowWindow) ShowWindow;
     decltype(&::SDL_StartTextInput) StartTextInput;
     decltype(&::SDL_UnlockSurface) UnlockSurface;
@@ -210,6 +213,10 @@ bool loadsdl(std::string& error)
                  bind(lib, "SDL_GameControllerOpen", sdl.GameControllerOpen) &&
                  bind(lib, "SDL_GameControllerClose", sdl.GameControllerClose) &&
                  bind(lib, "SDL_GameControllerFromInstanceID", sdl.GameControllerFromInstanceID);
+    // The window's icon (seticon).
+    bound = bound && bind(lib, "SDL_CreateRGBSurfaceFrom", sdl.CreateRGBSurfaceFrom) &&
+            bind(lib, "SDL_FreeSurface", sdl.FreeSurface) &&
+            bind(lib, "SDL_SetWindowIcon", sdl.SetWindowIcon);
     if (!bound)
     {
         return loadfailed(lib, error);
@@ -1051,6 +1058,29 @@ bool rasterisedbycpu(SDL_Renderer* r)
     return false;
 }
 
+// The program's icon, 64x64 ARGB: the default world's banner texture, made
+// with the installed icons by tools/mkicon.cpp, which writes tc_icon.inc.
+const std::uint32_t iconpixels[] = {
+#include "tc_icon.inc"
+};
+constexpr int ICONSIDE = 64;
+static_assert(sizeof iconpixels / sizeof iconpixels[0] == ICONSIDE * ICONSIDE);
+
+// SDL copies the pixels into the window's own icon, so the surface that lends
+// them (SDL only reads them) goes at once. Should it fail, the window keeps
+// SDL's default icon.
+void seticon()
+{
+    SDL_Surface* icon =
+        sdl.CreateRGBSurfaceFrom(const_cast<std::uint32_t*>(iconpixels), ICONSIDE, ICONSIDE, 32,
+                                 ICONSIDE * 4, 0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u);
+    if (icon)
+    {
+        sdl.SetWindowIcon(window, icon);
+        sdl.FreeSurface(icon);
+    }
+}
+
 bool makewindow(int scale, std::string& error)
 {
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
@@ -1064,6 +1094,7 @@ bool makewindow(int scale, std::string& error)
     {
         return fail("cannot open a window", error);
     }
+    seticon();
     return true;
 }
 

@@ -1,8 +1,8 @@
 # An install into a temporary prefix, as a user would make one: the
 # installed program, started in an empty folder without --data, finds the
 # default world installed with it, says where in one line, and draws the same
-# first frame as the build tree's program on build/data; the manual pages are
-# there; and removing what the install manifest lists leaves no file behind.
+# first frame as the build tree's program on build/data; the manual pages,
+# the desktop entry, its metainfo and the icons are there; and removing what the install manifest lists leaves no file behind.
 #   bash tests/install_test.sh BUILD_DIR SOURCE_DIR
 set -u
 
@@ -26,8 +26,13 @@ if ! bash -c "$install --component tilecast" > "$WORK/install.txt" 2>&1; then
     exit 1
 fi
 
+ID=$(sed -n 's/^TILECAST_APP_ID:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+[ -n "$ID" ] || fail "no TILECAST_APP_ID in $BUILD/CMakeCache.txt"
 for f in bin/tilecast bin/tilecast-pcx bin/tilecast-world share/tilecast/pal.pcx \
-    share/tilecast/wall_u.map share/tilecast/QUARVEL.MAP; do
+    share/tilecast/wall_u.map share/tilecast/QUARVEL.MAP \
+    share/applications/$ID.desktop share/metainfo/$ID.metainfo.xml \
+    share/icons/hicolor/16x16/apps/tilecast.png share/icons/hicolor/256x256/apps/tilecast.png \
+    share/icons/hicolor/scalable/apps/tilecast.svg; do
     [ -e "$PREFIX/$f" ] || fail "$f was not installed"
 done
 # manpage FILE: the page as man -l shows it, as plain text; without man

@@ -314,6 +314,13 @@ if [ "$APP" = 1 ]; then
         if findwindow; then
             xdotool key --delay 50 $XKEYS
             grab "$FRAME" --size 640x480 || fail "tilecast's window differs from its headless frame"
+            # The window shows the program's own icon (tests/icon_test.sh checks the files).
+            ICON=$BUILD/icons/hicolor/64x64/apps/tilecast.png
+            if [ -f "$ICON" ] && command -v xprop > /dev/null; then
+                xprop -id "$WID" -notype 32c _NET_WM_ICON > "$WORK/icon.txt" 2>&1
+                $PY "$SRC/tests/icon_check.py" window "$WORK/icon.txt" "$ICON" ||
+                    fail "tilecast's window does not show its icon"
+            fi
             # F12 saves where the program was started, not in the --data folder.
             xdotool key F12
             SHOT=$(cd "$A" && pwd -P)/tilecast-0001.png

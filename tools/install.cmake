@@ -1,8 +1,10 @@
 # Installing: the programs into PREFIX/bin, the default world into
 # PREFIX/share/tilecast (where tilecast looks for it, relative to its own
-# folder) and the manual pages (see below) into PREFIX/share/man/man6.
-# cmake --install records every file in install_manifest.txt; the uninstall
-# target removes them again.
+# folder) and the manual pages (see below) into PREFIX/share/man/man6;
+# with the program, its desktop entry, AppStream metainfo and icons
+# (tools/mkicon.cpp) where desktops look for them. cmake --install records
+# every file in install_manifest.txt; the uninstall target removes them
+# again. The Debian package (tools/package.cmake) holds what this installs.
 set(_progs tilecast-pcx tilecast-world)
 if(TARGET tilecast)
   list(PREPEND _progs tilecast)
@@ -26,6 +28,28 @@ if(TARGET tilecast)
     VERBATIM)
   list(APPEND _pages ${page})
 endif()
+
+# The desktop's name for the program: its entry and metainfo are named after
+# it, and AppStream wants it in reverse-DNS form (tests read it from the cache).
+set(TILECAST_APP_ID io.github.tilecast.tilecast CACHE INTERNAL "")
+# The date of the release PROJECT_VERSION names, for the metainfo and the
+# package's changelog: set it with the version.
+set(TILECAST_RELEASE_DATE 2026-12-25)
+if(TARGET tilecast)
+  configure_file(${CMAKE_SOURCE_DIR}/desktop/tilecast.metainfo.xml.in
+                 ${CMAKE_BINARY_DIR}/desktop/${TILECAST_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_SOURCE_DIR}/desktop/tilecast.desktop DESTINATION share/applications
+          RENAME ${TILECAST_APP_ID}.desktop COMPONENT tilecast)
+  install(FILES ${CMAKE_BINARY_DIR}/desktop/${TILECAST_APP_ID}.metainfo.xml
+          DESTINATION share/metainfo COMPONENT tilecast)
+  foreach(n ${TILECAST_ICON_SIZES})
+    install(FILES ${TILECAST_ICON_DIR}/hicolor/${n}x${n}/apps/tilecast.png
+            DESTINATION share/icons/hicolor/${n}x${n}/apps COMPONENT tilecast)
+  endforeach()
+  install(FILES ${TILECAST_ICON_DIR}/hicolor/scalable/apps/tilecast.svg
+          DESTINATION share/icons/hicolor/scalable/apps COMPONENT tilecast)
+endif()
+
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
   set(_tilecast-pcx_name "turn a picture into a tilecast texture, or a texture into a picture")
