@@ -256,6 +256,7 @@
     waiting: false,   // the program is asleep in a key read, queue empty
     replaying: false, // a key script plays; the player's keys are ignored
     reads: 0,         // keystrokes taken by the program from the page
+    keystrokes: 0,    // keystrokes the program read, the script's too
     frames: 0,        // pictures put into the canvas
     mode: 3,          // display mode last set
     ended: false,
@@ -307,6 +308,7 @@
       if (scancode) {
         return;
       }
+      tc.keystrokes++;
       if (view === 1 && code === 50) {
         view = 2;
       } else if (view === 2 && code === 49) {
@@ -423,6 +425,7 @@
     tc.keys.length = 0;
     tc.waiting = false;
     tc.reads = 0;
+    tc.keystrokes = 0;
     tc.frames = 0;
     tc.ended = false;
     tc.status = null;
@@ -509,7 +512,30 @@
         }
       }
     };
+    M.instantiateWasm = function (imports, receive) {
+      compiled().then(function (mod) {
+        return WebAssembly.instantiate(mod, imports);
+      }).then(function (instance) {
+        receive(instance);
+      }, function (e) {
+        say("cannot start the program: " + e, true);
+      });
+      return {};
+    };
     tilecast_module(M);
+  }
+
+  // The program, fetched and compiled once for every run of the page.
+  var wasm = null;
+  function compiled() {
+    if (!wasm) {
+      // A server that does not call it application/wasm gets the slow way.
+      wasm = WebAssembly.compileStreaming(fetch("tilecast.wasm")).catch(function () {
+        return fetch("tilecast.wasm").then(function (r) { return r.arrayBuffer(); })
+          .then(function (b) { return WebAssembly.compile(b); });
+      });
+    }
+    return wasm;
   }
 
   function cstring(M, ptr) {
