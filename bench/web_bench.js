@@ -1,13 +1,15 @@
 // The browser page's cost per key: serves a site folder (make web) on
-// 127.0.0.1, opens it in Chromium without a GPU at 1280x1024, and presses
-// Left KEYS times (default 300, after 20 warm-up keys), INTERVAL ms apart
-// (default 60), each once the program has read the one before and waits
-// again. For each key it counts the CPU time of every Chromium process (the
-// browser, the renderer, the GPU process that composites in software; from
-// /proc/PID/stat) and prints the median and the mean per key, the same over
-// as long a time with no keys (the idle cost, subtracted in "net"), and the
-// renderer's main-thread task time per key (Chromium's own Performance
-// metrics). HEADED=1 runs a window instead (needs DISPLAY, e.g. Xvfb).
+// 127.0.0.1, opens it in Chromium without a GPU (--disable-gpu) at 1280x1024,
+// and presses KEY (default Left) KEYS times (default 300, after 20 warm-up
+// keys), INTERVAL ms apart (default 60), without polling the page meanwhile.
+// It counts the CPU time of every Chromium process (the browser, the
+// renderer, the GPU process that composites in software; /proc/PID/stat) and
+// prints the mean per key, split by process type, the same over as long a
+// time with no keys (idle), and the renderer's main-thread task time per key
+// (Chromium's own Performance metrics; METRICS=1 prints every metric that
+// moved). KEY=Shift, a key the page ignores, gives the cost of delivering a
+// key event alone, the floor under any page. QUERY=?task=2 etc. is added to
+// the address; HEADED=1 runs a window instead (needs DISPLAY, e.g. Xvfb).
 //   NODE_PATH=build-web/node_modules node bench/web_bench.js [SITE] [WIDTHxHEIGHT]
 "use strict";
 
@@ -20,7 +22,7 @@ const site = process.argv[2] || "build-web/site";
 const [vw, vh] = (process.argv[3] || "1280x1024").split("x").map(Number);
 const KEYS = Number(process.env.KEYS || 300);
 const INTERVAL = Number(process.env.INTERVAL || 60);
-const KEY = process.env.KEY || "ArrowLeft"; // KEY=Shift: a key the page ignores, the cost of the key event alone
+const KEY = process.env.KEY || "ArrowLeft";
 const TICK = 1000 / 100; // ms per clock tick (USER_HZ is 100 on Linux)
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
@@ -42,8 +44,9 @@ function serve() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-// Clock ticks (user + system) of `root` and every process below it.
-function treecpu(root) {
+// Clock ticks (user + system) of `root` and every process below it; with
+// `bytype`, also by Chromium's process type (browser, renderer, gpu-process...).
+function treecpu(root, bytype) {
   const parent = new Map();
   const ticks = new Map();
   for (const d of fs.readdirSync("/proc")) {
@@ -64,6 +67,16 @@ function treecpu(root) {
     for (let p = pid; p > 1; p = parent.get(p) || 0) {
       if (p === root) {
         sum += t;
+        if (bytype) {
+          let type = "browser";
+          try {
+            const m = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"));
+            type = m ? m[1] : pid === root ? "browser" : "other";
+          } catch (e) {
+            type = "gone";
+          }
+          bytype[type] = (bytype[type] || 0) + t;
+        }
         break;
       }
     }
@@ -72,7 +85,6 @@ function treecpu(root) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 
 (async () => {
   const server = await serve();
@@ -86,7 +98,7 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.fl
   const root = chrome.process().pid;
   const browser = await chromium.connect(chrome.wsEndpoint());
   const page = await browser.newPage({ viewport: { width: vw, height: vh } });
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/${process.env.QUERY || ""}`);
   const ready = (n) => page.waitForFunction(
     (k) => { const tc = window.tilecast; return tc && tc.waiting && tc.keys.length === 0 && tc.reads >= k; },
     n, { timeout: 30000 });
@@ -94,8 +106,9 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.fl
   await page.locator("#screen").focus();
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
-  const task = async () => (await cdp.send("Performance.getMetrics")).metrics
-    .find((m) => m.name === "TaskDuration").value;
+  const metrics = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics
+    .map((m) => [m.name, m.value]));
+  const task = async () => (await metrics()).TaskDuration;
 
   let reads = 0;
   // No polling of the page while keys go in (Playwright's waitForFunction
@@ -103,29 +116,37 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.fl
   // INTERVAL ms, and the reads are checked at the end.
   const press = async () => {
     await page.keyboard.press(KEY);
-    reads += KEY === "Shift" ? 0 : 1;
+    reads += KEY === "Shift" ? 0 : 1; // the page gives the program no Shift
   };
   for (let i = 0; i < 20; i++) {
     await press();
     await sleep(INTERVAL);
   }
   await ready(reads);
-  // Keys: the CPU of the whole tree from one key to the next.
-  const per = [];
+  // Keys: the CPU of the whole tree over all of them (clock ticks are 10 ms,
+  // longer than a key's cost, so only the sum means anything).
   const t0 = Date.now();
-  const task0 = await task();
-  let before = treecpu(root);
-  const start = before;
+  const m0 = await metrics();
+  const task0 = m0.TaskDuration;
+  const types0 = {};
+  const start = treecpu(root, types0);
   for (let i = 0; i < KEYS; i++) {
     await press();
     await sleep(INTERVAL);
-    const now = treecpu(root);
-    per.push((now - before) * TICK);
-    before = now;
   }
+  const types1 = {};
+  const end = treecpu(root, types1);
   await ready(reads);
-  const keyms = ((before - start) * TICK) / KEYS;
-  const taskms = ((await task()) - task0) * 1000 / KEYS;
+  const keyms = ((end - start) * TICK) / KEYS;
+  const m1 = await metrics();
+  const taskms = (m1.TaskDuration - task0) * 1000 / KEYS;
+  if (process.env.METRICS) {
+    for (const k of Object.keys(m1)) {
+      if (m1[k] !== m0[k]) {
+        console.log(`  metric ${k}: ${((m1[k] - m0[k]) / KEYS).toFixed(4)} per key`);
+      }
+    }
+  }
   const span = Date.now() - t0;
   // Idle: as long again with no keys.
   const i0 = treecpu(root);
@@ -137,10 +158,11 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.fl
   });
   console.log(`web_bench: ${vw}x${vh} viewport, picture ${box}, ${KEYS} keys ${INTERVAL} ms apart, ` +
               `${process.env.HEADED ? "headed" : "headless"}`);
-  console.log(`  Chromium CPU per key: mean ${keyms.toFixed(2)} ms, median ${median(per).toFixed(2)} ms ` +
-              `(clock ticks of ${TICK} ms)`);
+  console.log(`  Chromium CPU per key: ${keyms.toFixed(2)} ms`);
   console.log(`  idle over as long: ${idlems.toFixed(2)} ms per key's share; net ${(keyms - idlems).toFixed(2)} ms`);
   console.log(`  renderer main-thread tasks per key: ${taskms.toFixed(2)} ms`);
+  console.log("  by process: " + Object.keys(types1).map((t) =>
+    `${t} ${(((types1[t] - (types0[t] || 0)) * TICK) / KEYS).toFixed(2)} ms`).join(", "));
   await browser.close();
   await chrome.close();
   server.close();

@@ -68,8 +68,8 @@ EM_JS(void, web_frame, (const std::uint8_t* pixels, const std::uint32_t* rgb, in
     var tc = Module["tilecast"];
     if (tc)
     {
-        tc.frame(HEAPU8.subarray(pixels, pixels + 64000), HEAPU32.subarray(rgb >> 2, (rgb >> 2) + 256),
-                 same);
+        tc.frame(HEAPU8.subarray(pixels, pixels + 64000),
+                 HEAPU32.subarray(rgb >> 2, (rgb >> 2) + 256), same);
     }
 });
 
@@ -116,9 +116,9 @@ std::uint8_t rgba[PF_SCREENSIZE * 4];
 // red, green and blue.
 std::uint8_t shown[PF_SCREENSIZE + 768];
 
-bool scripted = false; // a key script is being played
-bool fresh = false;    // a picture was presented since the last frame
-bool prefix = false;   // the last code read was the 0 of an extended key
+bool scripted = false;              // a key script is being played
+bool fresh = false;                 // a picture was presented since the last frame
+bool prefix = false;                // the last code read was the 0 of an extended key
 void (*passon)(int code) = nullptr; // the tap that was there before ours (the recording)
 
 // The per-pixel half of the conversion: the four bytes of each colour, red first.

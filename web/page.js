@@ -102,7 +102,10 @@
   var help = document.getElementById("help");
   var pad = document.getElementById("pad");
   var worldname = document.getElementById("world");
-  var ctx = canvas.getContext("2d", { alpha: false });
+  // A desynchronized canvas reaches the screen without waiting for the
+  // page's own frame: without a GPU it costs about a fifth less CPU a key
+  // (bench/web_bench.js).
+  var ctx = canvas.getContext("2d", { alpha: false, desynchronized: true });
   var image = ctx.createImageData(320, 200);
   var touch = navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
   var keytable = LEGEND;
@@ -457,6 +460,8 @@
     }
     args.push("--record", RECORDING);
     worldname.textContent = !world ? "default world" : world.files ? world.name : world.map.name;
+    // A link replays on the site's own world: none for a world of the player's.
+    document.getElementById("replay").hidden = Boolean(world);
 
     var port = portfor(run);
     var M = {
