@@ -82,7 +82,7 @@
     { view: 2, keys: "", code: "{right}", what: "" },
     { view: 2, keys: "+/-", code: "+", what: "zoom" },
     { view: 2, keys: "", code: "-", what: "" },
-    { view: 2, keys: "F", code: "F", what: "pan or walk" },
+    { view: 2, keys: "", code: "F", what: "pan or walk" },
     { view: 2, keys: "G", code: "G", what: "floor textures" },
     { view: 2, keys: "g", code: "g", what: "grid or wall fill" },
     { view: 2, keys: "3", code: "3", what: "move the sprites" },
