@@ -163,14 +163,6 @@
         }
       });
       span.appendChild(document.createTextNode(" " + parts.join(" \u00b7 ")));
-      if (v === 4) {
-        var a = document.createElement("a");
-        a.href = "?task=4";
-        a.textContent = "?task=4";
-        span.appendChild(document.createTextNode(" ("));
-        span.appendChild(a);
-        span.appendChild(document.createTextNode(")"));
-      }
       help.appendChild(span);
     });
   }
