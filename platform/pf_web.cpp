@@ -82,7 +82,8 @@ EM_JS(void, web_keyread, (int code, int scancode), {
     }
 });
 
-// Milliseconds between the keys of a script played in the page.
+// Milliseconds between the keys of a script played in the page; -1 once
+// the page has started another run.
 EM_JS(int, web_pace, (), {
     var tc = Module["tilecast"];
     return tc ? tc.pace : 0;
@@ -187,13 +188,15 @@ int readkey()
     {
         // No pause before the scan code that completes an extended key:
         // nothing is drawn between its two codes.
+        // A pace below 0: the page has started another run in place of
+        // this one, whose script then stops here.
         const int pace = web_pace();
-        if (!pf_ScanCodeDue())
+        if (pace >= 0 && !pf_ScanCodeDue())
         {
-            emscripten_sleep(static_cast<unsigned>(pace > 0 ? pace : 0));
+            emscripten_sleep(static_cast<unsigned>(pace));
         }
         int code = 0;
-        if (pf_NextScriptKey(code))
+        if (pace >= 0 && pf_NextScriptKey(code))
         {
             return code;
         }

@@ -399,7 +399,7 @@
   function portfor(run) {
     var live = function () { return tc.run === run; };
     return {
-      get pace() { return tc.pace; },
+      get pace() { return live() ? tc.pace : -1; },
       take: function () { return live() ? tc.take() : -1; },
       // A run replaced by another sleeps in its key read for good.
       waitkey: function () { return live() ? tc.waitkey() : new Promise(function () {}); },
