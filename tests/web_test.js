@@ -213,6 +213,10 @@ async function runcase(browser, c) {
     check(`${c.name}: opening the world fetches nothing`, opened === 0 && foreign.length === before,
           `${opened} requests`);
   }
+  if (c.says) {
+    const lines = await page.locator("#log div").allTextContents();
+    check(`${c.name}: the page says "${c.says}"`, lines.some((l) => l.includes(c.says)), lines.join(" | "));
+  }
   if (c.log) {
     const lines = await page.locator("#log div").allTextContents();
     fs.writeFileSync(path.join(plan.outdir, `${c.name}-log.json`), JSON.stringify(lines));

@@ -72,7 +72,7 @@ CASES = [
      "steps": [{"press": k} for k in ["ArrowUp", "ArrowLeft", "2", "ArrowUp"]]},
     # The same world as a zip of its folder.
     {"name": "zip", "query": "./", "task": 1, "open": {"files": ["ZIP"]}, "data": "WORLD",
-     "steps": []},
+     "says": "myworld.zip: 1 entries left out", "steps": []},
     # A MAP file for the sector viewer, with the default world's files.
     {"name": "mapfile", "query": "./", "task": 4, "open": {"files": ["MAP"]}, "data": "MAPWORLD",
      "steps": [{"press": k} for k in ["8", "4"]]},
@@ -119,6 +119,8 @@ def makeworlds(tmp, native):
     with zipfile.ZipFile(zpath, "w", zipfile.ZIP_DEFLATED) as z:
         for f in sorted(os.listdir(world)):
             z.write(os.path.join(world, f), "myworld/" + f)
+        # An entry that would land outside the world is left out.
+        z.writestr("myworld/../../outside.txt", "not part of the world\n")
     broken = os.path.join(tmp, "broken")
     shutil.copytree(world, broken)
     os.remove(os.path.join(broken, "wall12.pcx"))

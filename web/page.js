@@ -434,6 +434,7 @@
     document.body.classList.remove("ended");
     log.textContent = "";
     log.hidden = true;
+    ((world && world.notes) || []).forEach(function (n) { say(n, false); });
     overlay.hidden = false;
     overlay.textContent = "Loading\u2026";
 
@@ -608,7 +609,7 @@
     return false;
   }
 
-  function unzip(name, data) {
+  function unzip(name, data, notes) {
     var files = [];
     var skipped = 0;
     var entries = fflate.unzipSync(data, {
@@ -625,7 +626,7 @@
       files.push({ path: clean(p), data: entries[p] });
     });
     if (skipped) {
-      say(name + ": " + skipped + " entries left out (outside the folder, or too large)", false);
+      notes.push(name + ": " + skipped + " entries left out (outside the folder, or too large)");
     }
     return files;
   }
@@ -638,8 +639,9 @@
     })).then(function (files) {
       files = files.filter(function (f) { return f.path !== null; });
       if (files.length === 1 && /\.zip$/i.test(files[0].path)) {
-        var z = rooted(unzip(files[0].path, files[0].data));
-        startworld({ files: z.files, name: files[0].path });
+        var notes = [];
+        var z = rooted(unzip(files[0].path, files[0].data, notes));
+        startworld({ files: z.files, name: files[0].path, notes: notes });
         return;
       }
       if (files.length === 1 && ismapfile(files[0].path, files[0].data)) {
