@@ -4,7 +4,8 @@
 #   make install [PREFIX=/usr/local]   the programs, the default world, the manual pages
 #   make uninstall                     removes what the last make install put in place
 #   make package [PACKAGE_DIR=build]   the Debian package of what make install installs
-#   make web    build the browser version into build-web/site (a static folder)
+#   make web [WORLD=DIR]   build the browser version into build-web/site (a static
+#               folder); WORLD: the world it opens by default (else the default world)
 #   make sanitize     every test again in build-asan, under ASan and UBSan
 #   make fuzz-short   build the fuzz harnesses (clang) in build-fuzz, run each a few seconds
 #   make fuzz FUZZ_SECONDS=N   the same, N seconds each (default 300)
@@ -104,14 +105,12 @@ deps-web:
 	@tools/deps.sh web
 
 # The browser version: Emscripten's WebAssembly build of the whole program
-# with the default data set packed in, and our own page (web/).
+# with the default world (or WORLD=DIR) packed in, and our own page (web/).
 web: deps deps-web
-	BUILD=$(BUILD) WEB_BUILD=$(WEB) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" web/build.sh $(WEB)/site
+	BUILD=$(BUILD) WEB_BUILD=$(WEB) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" WORLD="$(WORLD)" web/build.sh $(WEB)/site
 
 # The browser test: plays the site in headless Chromium and compares every
 # picture with the headless backend's (needs the native program too).
+# make web has installed the page's libraries and Playwright in $(WEB).
 web-test: deps-test web build
-	mkdir -p $(WEB)
-	cp web/package.json web/package-lock.json $(WEB)/
-	cd $(WEB) && npm ci --no-audit --no-fund
 	/usr/bin/python3 tests/web_test.py --site $(WEB)/site --native $(BUILD) --node-modules $(WEB)/node_modules

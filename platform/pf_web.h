@@ -19,6 +19,11 @@ extern "C" const char* pf_web_KeyTable();
 // Makes the browser backend the current one.
 void pf_web_Open();
 
+// The picture the page shows now: 64000 palette indices, then its 256
+// colours, 3 bytes each, red first, widened with pf_Widen6 (for the page's
+// screenshot, an indexed PNG as the window's F12 writes).
+extern "C" const std::uint8_t* pf_web_Shown();
+
 // The 320x200 palette indices through the 6-bit DAC into RGBA bytes (4 a
 // pixel, red first, alpha 255), each component widened with pf_Widen6.
 void pf_web_Convert(const std::uint8_t* pixels, const std::uint8_t* dac6, std::uint8_t* rgba);
