@@ -64,12 +64,12 @@ bool locate(const std::string& given, Where& w, std::string& error)
 // step at POINT fail as a refused rename would. Unset, nothing happens.
 bool hook(const char* point)
 {
-    static const char* spec = std::getenv("TILECAST_WORLD_HOOK");
-    if (!spec)
+    static const char* setting = std::getenv("TILECAST_WORLD_HOOK");
+    if (!setting)
     {
         return false;
     }
-    const std::string s = spec;
+    const std::string s = setting;
     const std::size_t colon = s.find(':');
     if (colon == std::string::npos || s.compare(colon + 1, std::string::npos, point) != 0)
     {
