@@ -29,8 +29,8 @@ struct pf_Options
     // sector map), which no output may write over: filled by the program
     // before pf_Open, not by an option.
     std::vector<std::string> inputs;
-    std::string map;         // --map FILE or FILE.map: the sector viewer's map (absolute)
-    std::string present;     // config "present": the window's path ("" : chosen here)
+    std::string map;     // --map FILE or FILE.map: the sector viewer's map (absolute)
+    std::string present; // config "present": the window's path ("" : chosen here)
 };
 
 // Reads the config file (platform/pf_config.h) unless --no-config, then
