@@ -173,13 +173,12 @@ Rect changed(const std::uint8_t* pixels, const std::uint8_t* dac6)
 // bit first, in sub-blocks of up to 255 bytes.
 //
 // The string table: code k >= 258 stands for the string of code p followed
-// by the pixel c, and pairs[k] holds p << 8 | c. The codes are found through
-// an open hash whose slots hold k, or 0, which no string has. Each pixel's
-// look-up waits on the one before, so the table is kept small enough for the
-// processor's nearer caches (a slot for every pair would be 2 MB, and each
-// look-up a trip to memory), and a slot carries with its code the part of
-// the next look-up's slot that the code gives, so the next look-up can start
-// before the pair the code names is checked.
+// by the pixel c. It is an open hash of (p, c) pairs with their codes, a slot
+// holding p << 20 | c << 12 | k, or EMPTY, which no pair can make (p is at
+// most 4094); a clear empties it. Each pixel's look-up waits on the one
+// before, so the table is kept small enough for the processor's nearer caches
+// (a slot for every pair would be 2 MB, and each look-up a trip to memory),
+// and the slot of a pair is cheap to work out from the code just found.
 class Lzw
 {
   public:
@@ -201,10 +200,9 @@ class Lzw
             bits >>= nbits & ~7u;
             nbits &= 7;
         };
-        std::memset(slots, 0, sizeof slots);
+        std::memset(slots, 0xFF, sizeof slots);
         put(CLEAR);
         std::uint32_t prefix = pixels[r.top * PF_SCREENWIDTH + r.left];
-        std::uint32_t prefixmix = mix(prefix);
         bool first = true;
         for (int y = r.top; y <= r.bottom; y++)
         {
@@ -212,18 +210,30 @@ class Lzw
             for (int x = first ? r.left + 1 : r.left; x <= r.right; x++)
             {
                 const std::uint32_t c = row[x];
-                std::uint32_t h = prefixmix ^ pixelmix(c);
-                std::uint32_t slot = slots[h];
                 const std::uint32_t key = prefix << 8 | c;
-                while (slot != 0 && pairs[slot & 0xFFF] != key)
+                std::uint32_t h = prefix ^ pixelmix(c);
+                std::uint32_t slot = slots[h];
+                // The look-up's one test in the common case, a string found
+                // at its first slot: EMPTY matches no pair.
+                bool found;
+                for (;;)
                 {
-                    h = (h + 1) & (SLOTS - 1);
+                    if (slot >> 12 == key)
+                    {
+                        found = true;
+                        break;
+                    }
+                    if (slot == EMPTY)
+                    {
+                        found = false;
+                        break;
+                    }
+                    h = (h + STEP) & (SLOTS - 1);
                     slot = slots[h];
                 }
-                if (slot != 0)
+                if (found)
                 {
                     prefix = slot & 0xFFF;
-                    prefixmix = slot >> 16;
                     continue;
                 }
                 // Not in the table: the prefix goes out, and the string one
@@ -235,8 +245,7 @@ class Lzw
                     {
                         size++;
                     }
-                    slots[h] = mix(next) << 16 | next;
-                    pairs[next] = key;
+                    slots[h] = key << 12 | next;
                     next++;
                 }
                 else
@@ -244,10 +253,9 @@ class Lzw
                     put(CLEAR);
                     next = FIRST;
                     size = 9;
-                    std::memset(slots, 0, sizeof slots);
+                    std::memset(slots, 0xFF, sizeof slots);
                 }
                 prefix = c;
-                prefixmix = mix(c);
             }
             first = false;
         }
@@ -273,22 +281,21 @@ class Lzw
     static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
     static constexpr int SLOTBITS = 14; // four times the codes there can be
     static constexpr std::uint32_t SLOTS = 1u << SLOTBITS;
+    static constexpr std::uint32_t STEP = 0x9E5;
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
 
-    // The slot of (p, c) is mix(p) ^ pixelmix(c): two spreads of 14 bits
-    // (the top bits of products with constants near 2^32 over the golden
-    // ratio), mix(p) kept in p's own slot beside it, so that the next
-    // pixel's look-up needs only the one load and an exclusive or.
-    static std::uint32_t mix(std::uint32_t code)
-    {
-        return (code * 2654435761u) >> (32 - SLOTBITS);
-    }
+    // The slot of (p, c) is p ^ pixelmix(c), pixelmix(c) the top bits of c
+    // times a constant near 2^32 over the golden ratio: the next pixel's
+    // look-up needs only an exclusive or after the load that found p, and
+    // pairs of one pixel never share a slot. Those pairs' codes often come
+    // one after another, in neighbouring slots, so a taken slot sends the
+    // search a long step on rather than into them.
     static std::uint32_t pixelmix(std::uint32_t c)
     {
-        return (c * 2246822519u) >> (32 - SLOTBITS);
+        return (c * 2654435761u) >> (32 - SLOTBITS);
     }
 
-    std::uint32_t slots[SLOTS]; // mix(k) << 16 | k, or 0
-    std::uint32_t pairs[LASTCODE];
+    std::uint32_t slots[SLOTS]; // p << 20 | c << 12 | k, or 0
     // The codes of one image, packed: at most one code a pixel, a clear
     // every 3837 codes, and the last two, at 12 bits each; and the 8 bytes
     // the last store of the gathering word may reach past them.
