@@ -8,6 +8,7 @@
 #include "app/gl_var.h"
 #include "assets/mi_files.h"
 #include "assets/mi_map.h"
+#include "host/pf_keys.h"
 #include "mapview/db_map.h"
 #include "mapview/db_rays.h"
 #include "platform/pf_pc.h"
@@ -241,6 +242,7 @@ int m_Interface()
     m_SetPaletteFile(reinterpret_cast<const unsigned char*>(m_palettefile));
     for (;;)
     {
+        pf_keys_SetView(task); // the keys overlay and the bindings fit the view
         switch (task)
         {
         case 1:

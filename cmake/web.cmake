@@ -21,12 +21,18 @@ target_include_directories(tilecast PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(tilecast PRIVATE -O2)
 set_target_properties(tilecast PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${TILECAST_WEB_SITE})
 # The blocking key read sleeps through Asyncify on a promise (web/library.js);
-# the data set lies at / and the page starts the program there (--data /).
-# emcc's own HTML page is not used: the page is ours.
+# the default world lies at / and the page starts the program there (--data /)
+# or in a folder of the world it was given. Each run is a new instance of the
+# module (MODULARIZE: tilecast_module()), so that another world or task starts
+# afresh; the page writes its files with FS and calls main itself (callMain),
+# and reads the key table (pf_web_KeyTable, a C string of JSON) with
+# UTF8ToString. emcc's own HTML page is not used: the page is ours.
 target_link_options(tilecast PRIVATE -O2
   -sASYNCIFY -sASYNCIFY_IMPORTS=web_waitkey
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library.js"
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=1 -sENVIRONMENT=web
+  -sMODULARIZE=1 -sEXPORT_NAME=tilecast_module -sEXPORTED_FUNCTIONS=_main,_pf_web_KeyTable
+  -sEXPORTED_RUNTIME_METHODS=FS,callMain,UTF8ToString
   "SHELL:--embed-file ${TILECAST_WEB_DATA}@/")
 if(TILECAST_WEB_SANITIZE)
   target_compile_options(tilecast PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)

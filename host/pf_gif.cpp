@@ -173,38 +173,36 @@ Rect changed(const std::uint8_t* pixels, const std::uint8_t* dac6)
 // bit first, in sub-blocks of up to 255 bytes.
 //
 // The string table: code k >= 258 stands for the string of code p followed
-// by the pixel c. It is an open hash of (p, c) pairs with their codes, small
-// enough to stay in the processor's nearest caches (a table of every pair
-// would be 2 MB, and each pixel's look-up a trip to memory); a clear empties
-// it. A slot holds p << 20 | c << 12 | k, or EMPTY, which no pair can make
-// (p is at most 4094).
+// by the pixel c. It is an open hash of (p, c) pairs with their codes, a slot
+// holding p << 20 | c << 12 | k, or EMPTY, which no pair can make (p is at
+// most 4094); a clear empties it. Each pixel's look-up waits on the one
+// before, so the table is kept small enough for the processor's nearer caches
+// (a slot for every pair would be 2 MB, and each look-up a trip to memory),
+// and the slot of a pair is cheap to work out from the code just found.
 class Lzw
 {
   public:
     void image(const std::uint8_t* pixels, const Rect& r)
     {
-        // The coder's state is held in locals for the loop.
-        std::uint32_t next = FIRST, size = 9, bits = 0, nbits = 0;
+        // The coder's state is held in locals for the loop. The codes are
+        // gathered in a 64-bit word that is stored whole after each code and
+        // moved on by the bytes it has filled.
+        std::uint32_t next = FIRST, size = 9;
+        std::uint64_t bits = 0;
+        std::uint32_t nbits = 0;
         std::uint8_t* at = packed;
         auto put = [&](std::uint32_t code)
         {
-            bits |= code << nbits;
+            bits |= static_cast<std::uint64_t>(code) << nbits;
             nbits += size;
-            while (nbits >= 8)
-            {
-                *at++ = static_cast<std::uint8_t>(bits & 0xFF);
-                bits >>= 8;
-                nbits -= 8;
-            }
+            std::memcpy(at, &bits, sizeof bits);
+            at += nbits >> 3;
+            bits >>= nbits & ~7u;
+            nbits &= 7;
         };
         std::memset(slots, 0xFF, sizeof slots);
         put(CLEAR);
         std::uint32_t prefix = pixels[r.top * PF_SCREENWIDTH + r.left];
-        // The hash of (p, c) is (p << 8 | c) * K, the top bits of the
-        // product: that is (p << 8) K + c K, and the first term is kept with
-        // each code, so the next pixel's look-up, which waits on this one,
-        // needs only an addition to find its slot.
-        std::uint32_t prefixhash = (prefix << 8) * HASHK;
         bool first = true;
         for (int y = r.top; y <= r.bottom; y++)
         {
@@ -213,17 +211,29 @@ class Lzw
             {
                 const std::uint32_t c = row[x];
                 const std::uint32_t key = prefix << 8 | c;
-                std::uint32_t h = (prefixhash + c * HASHK) >> (32 - HASHBITS);
+                std::uint32_t h = prefix ^ pixelmix(c);
                 std::uint32_t slot = slots[h];
-                while (slot >> 12 != key && slot != EMPTY)
+                // The look-up's one test in the common case, a string found
+                // at its first slot: EMPTY matches no pair.
+                bool found;
+                for (;;)
                 {
-                    h = (h + 1) & (HASHSIZE - 1);
+                    if (slot >> 12 == key)
+                    {
+                        found = true;
+                        break;
+                    }
+                    if (slot == EMPTY)
+                    {
+                        found = false;
+                        break;
+                    }
+                    h = (h + STEP) & (SLOTS - 1);
                     slot = slots[h];
                 }
-                if (slot != EMPTY)
+                if (found)
                 {
                     prefix = slot & 0xFFF;
-                    prefixhash = hashes[h];
                     continue;
                 }
                 // Not in the table: the prefix goes out, and the string one
@@ -236,7 +246,6 @@ class Lzw
                         size++;
                     }
                     slots[h] = key << 12 | next;
-                    hashes[h] = (next << 8) * HASHK;
                     next++;
                 }
                 else
@@ -247,7 +256,6 @@ class Lzw
                     std::memset(slots, 0xFF, sizeof slots);
                 }
                 prefix = c;
-                prefixhash = (c << 8) * HASHK;
             }
             first = false;
         }
@@ -271,17 +279,27 @@ class Lzw
     // The table is cleared before its last code, 4095, is given: as giflib
     // does, so that the files stay byte for byte what they were.
     static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
+    static constexpr int SLOTBITS = 14; // four times the codes there can be
+    static constexpr std::uint32_t SLOTS = 1u << SLOTBITS;
+    static constexpr std::uint32_t STEP = 0x9E5;
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
-    static constexpr int HASHBITS = 14; // four times the codes there can be
-    static constexpr std::uint32_t HASHSIZE = 1u << HASHBITS;
 
-    static constexpr std::uint32_t HASHK = 2654435761u;
+    // The slot of (p, c) is p ^ pixelmix(c), pixelmix(c) the top bits of c
+    // times a constant near 2^32 over the golden ratio: the next pixel's
+    // look-up needs only an exclusive or after the load that found p, and
+    // pairs of one pixel never share a slot. Those pairs' codes often come
+    // one after another, in neighbouring slots, so a taken slot sends the
+    // search a long step on rather than into them.
+    static std::uint32_t pixelmix(std::uint32_t c)
+    {
+        return (c * 2654435761u) >> (32 - SLOTBITS);
+    }
 
-    std::uint32_t slots[HASHSIZE];
-    std::uint32_t hashes[HASHSIZE]; // (k << 8) K of the code k in the slot
+    std::uint32_t slots[SLOTS]; // p << 20 | c << 12 | k, or 0
     // The codes of one image, packed: at most one code a pixel, a clear
-    // every 3837 codes, and the last two, at 12 bits each.
-    std::uint8_t packed[PF_SCREENSIZE * 2];
+    // every 3837 codes, and the last two, at 12 bits each; and the 8 bytes
+    // the last store of the gathering word may reach past them.
+    std::uint8_t packed[PF_SCREENSIZE * 2 + 8];
 };
 Lzw lzw;
 
@@ -317,10 +335,10 @@ void putframe(const std::uint8_t* pixels, const std::uint8_t* dac6)
 }
 } // namespace
 
-bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
+bool pf_gif_Open(const std::string& path, int delayms, std::string& error, bool exclusive)
 {
     pf_gif_Close();
-    fd = pf_CreateFile(path.c_str());
+    fd = pf_CreateFile(path.c_str(), exclusive);
     if (fd < 0)
     {
         error = path + ": " + pf_OpenFailure();

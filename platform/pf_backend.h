@@ -42,8 +42,10 @@
 //
 // --- What a backend may use
 //   Everything in pf_pc.h, and of the host services (host/) only what this
-//   header includes: the PNG writer (headless frames, window screenshots)
-//   and the diagnostic line (pf_Say).
+//   header includes: the PNG writer (headless frames, window screenshots),
+//   the diagnostic line (pf_Say), the key bindings (which code a key, a
+//   button or the mouse gives) and the table of the views' keys (the F1
+//   overlay, the browser page's legend).
 //   `make check-layout` fails when a file of platform/ includes anything
 //   else of host/ (the start-up, platform/pf_boot.cpp, and its browser twin
 //   pf_web.cpp join the two and are the other files that may).
@@ -59,6 +61,8 @@
 //      test process, else a shell test in tests/system/ with a probe program.
 #pragma once
 
+#include "host/pf_bind.h"
+#include "host/pf_keys.h"
 #include "host/pf_png.h"
 #include "host/pf_say.h"
 #include "platform/pf_pc.h"

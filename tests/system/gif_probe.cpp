@@ -1,6 +1,8 @@
 // Pictures for tests/system/headless_session_test.sh that a run of the program does not make:
 // a palette that changes between frames (one entry, all of them, and back),
-// frames that change nothing or one corner pixel, and a blanked screen. They
+// frames that change nothing or one corner pixel, a blanked screen, and noise
+// (the most strings the coder's table can be given, its clears and its
+// searches past taken slots at their most). They
 // go through the headless backend as PNG frames and as a GIF, like --gif.
 //   gif_probe FRAMES_DIR FILE.gif
 
@@ -59,6 +61,18 @@ int main(int argc, char** argv)
     pf_SetBlank(true);
     pf_ReadKey(); // blanked: black
     pf_SetBlank(false);
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < PF_SCREENSIZE; i++)
+    {
+        seed = seed * 1103515245u + 12345u;
+        pf_vram[i] = static_cast<std::uint8_t>(seed >> 24);
+    }
+    pf_ReadKey(); // noise over the whole screen
+    for (int i = 0; i < PF_SCREENSIZE; i += 2)
+    {
+        pf_vram[i] = static_cast<std::uint8_t>(i / PF_SCREENWIDTH % 3);
+    }
+    pf_ReadKey(); // every other pixel of three colours, the rest noise
     pf_SetMode(PF_MODE_TEXT);
     pf_gif_Close();
     return 0;

@@ -2,8 +2,10 @@
 //
 //   mkquarvel PLAN OUTPUT
 
+#include "host/pf_file.h"
 #include "host/pf_say.h"
 #include "tools/worldkit/mkquarvel.h"
+#include "tools/worldkit/texconv.h"
 
 #include <cstdio>
 
@@ -21,13 +23,17 @@ int main(int argc, char** argv)
         pf_SayAs("mkquarvel", "%s", error.c_str());
         return 1;
     }
-    std::FILE* f = std::fopen(argv[2], "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+    // The map replaces OUTPUT whole, and never the plan it is made from.
+    if (pf_SameFile(argv[1], argv[2]))
     {
-        pf_SayAs("mkquarvel", "cannot write %s", argv[2]);
-        std::remove(argv[2]);
+        pf_SayAs("mkquarvel", "%s: is the plan; write the map to another file", argv[2]);
+        return 1;
+    }
+    if (!texconv::CheckTarget(argv[2], error) || !texconv::WriteFileAtomic(argv[2], bytes, error))
+    {
+        pf_SayAs("mkquarvel", "%s", error.c_str());
         return 1;
     }
     std::printf("mkquarvel: %s: %s\n", argv[2], summary.c_str());
-    return 0;
+    return pf_FinishOutput("mkquarvel");
 }

@@ -18,6 +18,7 @@
 #include "tools/generators/mkdata_art.h"
 #include "tools/worldkit/mkquarvel.h"
 #include "tools/worldkit/texconv.h"
+#include "tools/worldkit/worldcommit.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,8 @@ enum class Kind
     SEE,
     ROOM
 };
+
+// --- the plan
 
 struct Legend
 {
@@ -92,6 +95,8 @@ struct Tables
     std::array<std::int16_t, N * N> u{}, d{}, l{}, r{}, floor{}, ceiling{};
 };
 
+// --- messages
+
 bool fail(const std::string& msg)
 {
     pf_SayAs("tilecast-world", "%s", msg.c_str());
@@ -109,29 +114,13 @@ std::string at(const std::string& file, int line)
     return file + ":" + std::to_string(line) + ": ";
 }
 
-// A word of the plan as an error message quotes it: bytes that do not print
-// as themselves in hex, and a long word cut short, so that the message stays
-// one readable line whatever the file holds.
+// A word of the plan as an error message quotes it.
 std::string shown(const std::string& word)
 {
-    constexpr std::size_t MAX_SHOWN = 32;
-    std::string s;
-    for (std::size_t i = 0; i < word.size() && i < MAX_SHOWN; i++)
-    {
-        auto c = static_cast<unsigned char>(word[i]);
-        if (c > ' ' && c <= '~')
-        {
-            s += static_cast<char>(c);
-        }
-        else
-        {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            s += hex;
-        }
-    }
-    return word.size() > MAX_SHOWN ? s + "..." : s;
+    return mkquarvel_Shown(word);
 }
+
+// --- reading the plan
 
 // Legend lines:  solid C SLOT | see C SLOT | room C FLOOR CEILING
 bool parseLegend(const std::string& file, int lineNo, std::istringstream& in,
@@ -208,6 +197,21 @@ bool readName(std::istringstream& in, std::string& name, bool& unclosed)
     return static_cast<bool>(in >> name);
 }
 
+// A file name is taken apart (its folders, against the plan's folder) only
+// once it is known to be no longer than a path can be: a name of millions
+// of folders would cost far more memory than its bytes.
+bool nameFits(const std::string& file, int lineNo, const std::string& name)
+{
+    constexpr std::size_t MAX_NAME = 4096;
+    if (name.size() <= MAX_NAME)
+    {
+        return true;
+    }
+    return fail(at(file, lineNo) + "the file name '" + shown(name) + "' is " +
+                std::to_string(name.size()) + " bytes long, longer than the " +
+                std::to_string(MAX_NAME) + " a path may be");
+}
+
 std::string unclosedQuote(const std::string& file, int lineNo)
 {
     return at(file, lineNo) + "a file name in quotes needs its closing '\"'";
@@ -239,6 +243,10 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
         return fail(unclosed ? unclosedQuote(file, lineNo)
                              : at(file, lineNo) + "texture " + std::to_string(slot) +
                                    " needs a picture file");
+    }
+    if (!nameFits(file, lineNo, name))
+    {
+        return false;
     }
     if (plan.images.count(slot))
     {
@@ -408,6 +416,10 @@ bool readPlan(const std::string& file, Plan& plan)
                                 ? unclosedQuote(file, lineNo)
                                 : at(file, lineNo) + "sectors needs a sector plan or MAP file");
             }
+            if (!nameFits(file, lineNo, name))
+            {
+                return false;
+            }
             if (!plan.sectors.empty())
             {
                 return fail(at(file, lineNo) + "the plan already names its sectors (line " +
@@ -450,6 +462,8 @@ bool readPlan(const std::string& file, Plan& plan)
     return true;
 }
 
+// --- checking the plan
+
 const Legend& cell(const Plan& plan, int col, int row)
 {
     return plan.legend.at(plan.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
@@ -485,6 +499,8 @@ bool checkPlan(const std::string& file, const Plan& plan)
     }
     return true;
 }
+
+// --- the grid tables
 
 // Wall faces are one-sided: U of cell c is what a ray sees entering c from
 // above (moving -y), D entering from below (+y), L from the left (+x), R from
@@ -555,6 +571,8 @@ Tables build(const Plan& plan)
     return t;
 }
 
+// --- the files
+
 // The grid text format: "64 64", then one line per table row from row 63
 // down to row 0, each from column 0 up, so the file reads like the map seen
 // from above.
@@ -599,6 +617,8 @@ bool paletteIsRamps(const mkdata::Palette& p)
     }
     return true;
 }
+// --- --example
+
 // The plan --example writes: one stone hall around the fixed places, a brick
 // pillar right in front of the start, a timber room with a window, and
 // remarks that say how to go on.
@@ -685,6 +705,24 @@ std::string shellWord(const std::string& word)
     return q + "'";
 }
 
+// Every name a world folder may hold: the six grids, the textures, the
+// palette and the sector map.
+std::vector<std::string> worldNames()
+{
+    std::vector<std::string> names(m_gridfiles, m_gridfiles + M_GRIDFILES);
+    names.insert(names.end(), m_texturefiles, m_texturefiles + M_TEXTUREFILES);
+    names.push_back(m_palettefile);
+    names.push_back("QUARVEL.MAP");
+    return names;
+}
+
+void tell(const std::string& line)
+{
+    pf_SayAs("tilecast-world", "%s", line.c_str());
+}
+
+// --- the command line
+
 int usage(const std::string& what)
 {
     return pf_UsageError("tilecast-world", "%s", what.c_str());
@@ -699,6 +737,8 @@ const char* const helpText =
     "does, or the default world's) and QUARVEL.MAP when the plan has a\n"
     "'sectors' line. Nothing is written into DIR unless the whole plan\n"
     "compiles; DIR is made if missing. Errors name the plan line and the cell.\n"
+    "DIR is replaced whole, by a new folder made beside it that also gets the\n"
+    "files of yours DIR holds; a second run into DIR waits for the first.\n"
     "\n"
     "Options:\n"
     "  -h, --help        show this text and exit\n"
@@ -774,7 +814,7 @@ int main(int argc, char** argv)
             return failed(error);
         }
         std::printf("tilecast-world: wrote the example plan %s\n", planFile.c_str());
-        return 0;
+        return pf_FinishOutput("tilecast-world");
     }
     if (planFile.empty() || outDir.empty())
     {
@@ -865,14 +905,8 @@ int main(int argc, char** argv)
         files.push_back({"QUARVEL.MAP", map});
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
-    if (ec)
-    {
-        return failed(outDir + ": " + ec.message());
-    }
-    // Every file is checked before any is written, so that a rename cannot
-    // fail half-way through and leave the folder half old and half new.
+    // Every file is checked before any is written: none may take the place
+    // of a folder or device, nor change a file the world is made from.
     std::vector<std::string> inputs = {planFile};
     if (!plan.sectors.empty())
     {
@@ -895,32 +929,12 @@ int main(int argc, char** argv)
                                    "another folder");
         }
     }
-    std::vector<std::string> temps;
-    for (const auto& f : files)
+    if (!worldcommit::Commit(outDir, files, worldNames(), tell, error))
     {
-        std::string temp;
-        if (!texconv::WriteTemp(outDir + "/" + f.first, f.second, temp, error))
-        {
-            for (const std::string& done : temps)
-            {
-                std::remove(done.c_str());
-            }
-            return failed(error);
-        }
-        temps.push_back(temp);
-    }
-    for (std::size_t i = 0; i < files.size(); i++)
-    {
-        if (!texconv::CommitTemp(temps[i], outDir + "/" + files[i].first, error))
-        {
-            for (std::size_t k = i + 1; k < files.size(); k++)
-            {
-                std::remove(temps[k].c_str());
-            }
-            return failed(error);
-        }
+        return failed(error);
     }
 
+    std::error_code ec;
     if (!rawDir.empty())
     {
         std::filesystem::create_directories(rawDir, ec);
@@ -947,5 +961,5 @@ int main(int argc, char** argv)
     const std::string compiled = summary.empty() ? "" : " (QUARVEL.MAP: " + summary + ")";
     std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s\n",
                 files.size(), outDir.c_str(), compiled.c_str(), shellWord(outDir).c_str());
-    return 0;
+    return pf_FinishOutput("tilecast-world");
 }

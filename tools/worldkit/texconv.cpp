@@ -7,6 +7,7 @@
 
 #include "host/pf_file.h"
 #include "platform/pf_pc.h"
+#include "tools/worldkit/picture.h"
 
 #include <stb_image.h>
 
@@ -489,7 +490,7 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         return false;
     };
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_file(f, &w, &h, &n))
+    if (!picture::Info(f, w, h, n))
     {
         // stb_image's reason is then that of the last format it tried, so
         // the file's own first bytes say what it is: a PNG too large for
@@ -498,7 +499,13 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         long long pw = 0, ph = 0;
         bool png = pngSize(f, pw, ph);
         std::string kind = kindOf(f);
+        const std::string unread = picture::UnreadFormat(f);
         std::fclose(f);
+        if (!unread.empty())
+        {
+            error = path + ": a " + unread + " file; only PNG, JPEG, BMP, GIF and TGA are read";
+            return false;
+        }
         if (png && (pw > MAX_SIDE || ph > MAX_SIDE))
         {
             return tooLarge(pw, ph);
@@ -533,15 +540,21 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         std::fclose(f);
         return cutShort();
     }
+    if (!picture::CheckBounds(f, path, w, h, n, error))
+    {
+        std::fclose(f);
+        return false;
+    }
     Reading in{f};
-    unsigned char* rgba = stbi_load_from_callbacks(&reading, &in, &w, &h, &n, 4);
+    bool cut = false;
+    unsigned char* rgba = picture::LoadRgba(f, &reading, &in, w, h, cut);
     std::fclose(f);
     if (!rgba)
     {
-        error = path + ": cannot decode: " + stbi_failure_reason();
+        error = path + ": cannot decode: " + picture::FailureReason();
         return false;
     }
-    if (in.starved)
+    if (in.starved || cut)
     {
         stbi_image_free(rgba);
         return cutShort();
