@@ -68,3 +68,17 @@ tc_xstop()
     RUNPID=
     XPID=
 }
+
+# The start the tests of the program's own window share: the tools they
+# need, the program ($TC) and its default world ($DATA) built, a scratch
+# folder ($WORK) and a virtual X server, both gone when the test ends.
+tc_xprogram()
+{
+    tc_need Xvfb xdotool /usr/bin/import
+    tc_need_pillow
+    if [ ! -x "$TC" ] || [ ! -f "$DATA/pal.pcx" ]; then
+        tc_skip "$TC or its default world is not built"
+    fi
+    tc_scratch tc_xstop
+    tc_xserver || { echo "FAIL: cannot start Xvfb"; exit 1; }
+}

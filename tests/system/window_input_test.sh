@@ -19,13 +19,7 @@ DATA=$BUILD/data
 . "$SRC/tests/support/tc_shell.sh"
 # shellcheck source=tests/support/tc_xserver.sh
 . "$SRC/tests/support/tc_xserver.sh"
-tc_need Xvfb xdotool /usr/bin/import
-tc_need_pillow
-if [ ! -x "$TC" ] || [ ! -f "$DATA/pal.pcx" ]; then
-    tc_skip "$TC or its default world is not built"
-fi
-tc_scratch tc_xstop
-tc_xserver || { echo "FAIL: cannot start Xvfb"; exit 1; }
+tc_xprogram
 # No config file of the person running the tests takes part.
 export XDG_CONFIG_HOME=$WORK/config
 

@@ -17,13 +17,7 @@ DATA=$BUILD/data
 . "$SRC/tests/support/tc_shell.sh"
 # shellcheck source=tests/support/tc_xserver.sh
 . "$SRC/tests/support/tc_xserver.sh"
-tc_need Xvfb xdotool /usr/bin/import
-tc_need_pillow
-if [ ! -x "$TC" ] || [ ! -f "$DATA/pal.pcx" ]; then
-    tc_skip "$TC or its default world is not built"
-fi
-tc_scratch tc_xstop
-tc_xserver || { echo "FAIL: cannot start Xvfb"; exit 1; }
+tc_xprogram
 
 # waitfile FILE TEXT: waits (up to 10 s) until FILE holds exactly TEXT.
 waitfile()
