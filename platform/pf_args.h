@@ -23,6 +23,7 @@ struct pf_Options
     int gifdelay = 100;      // --gif-delay MS
     std::string record;      // --record FILE
     std::string timedemo;    // --timedemo FILE
+    int maxwalls = 1024;     // --max-walls N
 };
 
 // Parses argv into `opt`. Returns -1 when the program should run, otherwise

@@ -281,7 +281,7 @@ TEST(Records, LayoutOfTheFile)
 {
     EXPECT_EQ(sizeof(walltype), 32u);
     EXPECT_EQ(sizeof(sectortype), 40u);
-    EXPECT_EQ(sizeof(wall), 32768u);
+    EXPECT_EQ(sizeof(wall), 32u * 8192); // room for --max-walls 8192
     EXPECT_EQ(sizeof(sector), 40960u);
     const std::size_t w[] = {
         offsetof(walltype, x),        offsetof(walltype, y),          offsetof(walltype, point2),

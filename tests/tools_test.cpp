@@ -266,8 +266,8 @@ TEST_F(Tools, ReadsEachPictureFormatAndSaysWhenItResizes)
         Outcome r = pcx(in + " rose.pcx");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "tilecast-pcx: " + in +
-                             ": resized from 70x46 to 64x64 with a Lanczos-3 "
-                             "filter\n");
+                             ": cropped from 70x46 to its centred 46x46 square, resized to "
+                             "64x64 with a Lanczos-3 filter\n");
         EXPECT_EQ(texels("rose.pcx").size(), 4096u);
     }
 }
@@ -428,13 +428,34 @@ TEST_F(Tools, TruncatedTextureIsRefusedByToPng)
 
 // --- tilecast-world
 
+// The example plan written as `name` into `dir`, without its sectors line
+// (so that a test can name sectors of its own), as lines.
+std::vector<std::string> examplePlan(const fs::path& dir, const std::string& name)
+{
+    std::string cmd = "'" + worldTool + "' --example '" + (dir / name).string() + "' >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<std::string> lines;
+    std::istringstream in(tc_ReadText(dir / name));
+    for (std::string l; std::getline(in, l);)
+    {
+        if (l.rfind("sectors ", 0) != 0)
+        {
+            lines.push_back(l);
+        }
+    }
+    return lines;
+}
+
 // A copy of the example plan with `extra` lines added at its end.
 void writePlan(const fs::path& dir, const std::string& extra)
 {
-    std::string cmd =
-        "'" + worldTool + "' --example '" + (dir / "plan.txt").string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ofstream(dir / "plan.txt", std::ios::app) << extra;
+    const std::vector<std::string> lines = examplePlan(dir, "plan.txt");
+    std::ofstream out(dir / "plan.txt");
+    for (const std::string& l : lines)
+    {
+        out << l << "\n";
+    }
+    out << extra;
 }
 
 TEST_F(Tools, WorldTakesThePlansPicturesAndSectors)
@@ -474,17 +495,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
 {
     // Each case adds lines to the end of the example plan (whose grid ends on
     // line `last`), or changes the grid row of plan row `row` at `col`.
-    std::string cmd =
-        "'" + worldTool + "' --example '" + (dir / "base.txt").string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::vector<std::string> lines;
-    {
-        std::istringstream in(tc_ReadText(dir / "base.txt"));
-        for (std::string l; std::getline(in, l);)
-        {
-            lines.push_back(l);
-        }
-    }
+    std::vector<std::string> lines = examplePlan(dir, "base.txt");
     std::size_t planAt = std::find(lines.begin(), lines.end(), "plan") - lines.begin();
     ASSERT_LT(planAt, lines.size());
     const int last = static_cast<int>(lines.size());

@@ -150,7 +150,7 @@ bool overlaps(const Point& p, const Point& q, const Point& a, const Point& b)
     return s1 > 0 && s0 < len;
 }
 
-bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
+bool build(const Plan& plan, int maxWalls, std::vector<Wall>& walls, std::vector<int>& first)
 {
     if (plan.sectors.empty() || plan.sectors.size() > 1024)
     {
@@ -184,7 +184,8 @@ bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
         // inside the loop turns counter-clockwise (x right, y up).
         if (area <= 0)
         {
-            return fail(where + "wound clockwise; list the points counter-clockwise");
+            return fail(where + "wound clockwise; list the points counter-clockwise, as seen "
+                                "from above (x to the right, y up the page)");
         }
         first.push_back(static_cast<int>(walls.size()));
         for (std::size_t i = 0; i < n; i++)
@@ -195,9 +196,11 @@ bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
         }
     }
     first.push_back(static_cast<int>(walls.size()));
-    if (walls.size() > 1024)
+    if (walls.size() > static_cast<std::size_t>(maxWalls))
     {
-        return fail("more than 1024 walls");
+        return fail(std::to_string(walls.size()) + " walls, more than " +
+                    std::to_string(maxWalls) +
+                    (maxWalls < 8192 ? " (the sectors line's max-walls N allows up to 8192)" : ""));
     }
 
     // Portals: the same segment run the other way by another sector.
@@ -293,13 +296,13 @@ std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& wall
 } // namespace
 
 bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& bytes,
-                       std::string& summary, std::string& error)
+                       std::string& summary, std::string& error, int maxWalls, int* count)
 {
     Plan plan;
     std::vector<Wall> walls;
     std::vector<int> first;
     failure.clear();
-    if (!readplan(planPath.c_str(), plan) || !build(plan, walls, first))
+    if (!readplan(planPath.c_str(), plan) || !build(plan, maxWalls, walls, first))
     {
         error = failure;
         return false;
@@ -307,5 +310,9 @@ bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& b
     bytes = encode(plan, walls, first);
     summary = std::to_string(plan.sectors.size()) + " sectors, " + std::to_string(walls.size()) +
               " walls";
+    if (count)
+    {
+        *count = static_cast<int>(walls.size());
+    }
     return true;
 }
