@@ -415,6 +415,134 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     expectNoTemporaries();
 }
 
+TEST_F(Tools, UsageErrorsSayWhatIsWrongAndWriteNothing)
+{
+    writeSmallPicture(dir / "in.png");
+    const struct
+    {
+        const char* args;
+        const char* error;
+    } cases[] = {
+        // A PCX texture under a PNG name would be read by nothing as named.
+        {"in.png out.png", "out.png: writes a PCX file; for a PNG picture of a texture use --to-png"},
+        {"in.png OUT.PNG", "OUT.PNG: writes a PCX file"},
+        {"--palette-from in.png out.png", "out.png: writes a PCX file"},
+        {"in.png out.pcx --fit square", "--fit takes crop, pad or stretch, not square"},
+        {"in.png out.pcx --fit pad --pad-colour 12", "--pad-colour takes a colour #RRGGBB"},
+        {"in.png out.pcx --pad-colour '#102030'", "--pad-colour is the colour of --fit pad"},
+        {"in.png out.pcx --fit", "missing argument for --fit"},
+        {"--to-png in.pcx out.png --fit pad", "--to-png takes no"},
+        {"--palette-from out.pcx", "needs pictures and an output file"},
+        {"--palette-from --to-png in.png out.pcx", "--to-png and --palette-from cannot go together"},
+        {"--palette-from in.png out.pcx --dither fs", "--palette-from takes no"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        Outcome r = pcx(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(std::string("tilecast-pcx: ") + c.error, 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+    EXPECT_FALSE(fs::exists(dir / "OUT.PNG"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+}
+
+// A circle in a 70x46 and a 480x640 picture stays a circle with --fit crop
+// and pad (as wide as high, within a texel, and as large as the fit makes
+// it); stretch makes it an ellipse. Pad puts the border in the pad colour,
+// or in colour 15 with --key-from-alpha.
+TEST_F(Tools, FitKeepsTheShapeOfAPicture)
+{
+    if (!haveConvert())
+    {
+        GTEST_SKIP() << "ImageMagick is not installed";
+    }
+    // White circles on grey, centred, 40 and 400 across.
+    ASSERT_EQ(run(std::string(convert) + " -size 70x46 xc:'#808080' -fill white -draw "
+                                         "'circle 35,23 35,3' wide.png")
+                  .status,
+              0);
+    ASSERT_EQ(run(std::string(convert) + " -size 480x640 xc:'#808080' -fill white -draw "
+                                         "'circle 240,320 240,120' tall.png")
+                  .status,
+              0);
+    const std::vector<std::uint8_t> d = dac6();
+    // The texels brighter than the grey: the circle.
+    auto circle = [&](const std::vector<std::uint8_t>& t, int& w, int& h)
+    {
+        std::vector<int> rows(64), cols(64);
+        for (int y = 0; y < 64; y++)
+        {
+            for (int x = 0; x < 64; x++)
+            {
+                const std::size_t c = t[static_cast<std::size_t>(y * 64 + x)];
+                if (c != 15 && d[3 * c] + d[3 * c + 1] + d[3 * c + 2] > 3 * 48)
+                {
+                    rows[static_cast<std::size_t>(y)]++;
+                    cols[static_cast<std::size_t>(x)]++;
+                }
+            }
+        }
+        w = *std::max_element(rows.begin(), rows.end());
+        h = *std::max_element(cols.begin(), cols.end());
+    };
+    const struct
+    {
+        const char* args;
+        double across; // the circle's width in texels, as the fit scales it
+        bool round;
+    } cases[] = {
+        {"wide.png out.pcx", 41.0 * 64 / 46, true},
+        {"wide.png out.pcx --fit pad", 41.0 * 64 / 70, true},
+        {"wide.png out.pcx --fit stretch", 41.0 * 64 / 70, false},
+        {"tall.png out.pcx --fit crop", 401.0 * 64 / 480, true},
+        {"tall.png out.pcx --fit pad --pad-colour '#2040C0'", 401.0 * 64 / 640, true},
+        {"tall.png out.pcx --fit pad --key-from-alpha", 401.0 * 64 / 640, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        Outcome r = pcx(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::uint8_t> t = texels("out.pcx");
+        ASSERT_EQ(t.size(), 4096u);
+        int w = 0, h = 0;
+        circle(t, w, h);
+        EXPECT_NEAR(w, c.across, 1.5);
+        if (c.round)
+        {
+            EXPECT_LE(std::abs(w - h), 1) << w << "x" << h;
+        }
+        else
+        {
+            EXPECT_GT(h, w + 10) << w << "x" << h;
+        }
+    }
+    // The borders of the padded pictures: the pad colour's own texture, and
+    // the key colour.
+    ASSERT_EQ(run(std::string(convert) + " -size 8x8 xc:'#2040C0' blue.png").status, 0);
+    ASSERT_EQ(pcx("blue.png blue.pcx").status, 0);
+    const std::uint8_t blue = texels("blue.pcx")[0];
+    ASSERT_EQ(pcx("tall.png out.pcx --fit pad --pad-colour '#2040C0'").status, 0);
+    std::vector<std::uint8_t> t = texels("out.pcx");
+    EXPECT_EQ(t[0], blue);
+    EXPECT_EQ(t[63], blue);
+    EXPECT_NE(t[2 * 64 + 32], blue) << "the picture itself, grey";
+    Outcome keyed = pcx("tall.png out.pcx --fit pad --key-from-alpha");
+    EXPECT_EQ(keyed.err, "tilecast-pcx: tall.png: resized from 480x640 to 48x64 with a Lanczos-3 "
+                         "filter, padded to 64x64 with the key colour\n");
+    t = texels("out.pcx");
+    for (int y = 0; y < 64; y++)
+    {
+        for (int x = 0; x < 64; x++)
+        {
+            EXPECT_EQ(t[static_cast<std::size_t>(y * 64 + x)] == 15, x < 8 || x >= 56)
+                << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Tools, TruncatedTextureIsRefusedByToPng)
 {
     auto good = tc_ReadBytes(fs::path(TC_DATA_DIR) / "wall10.pcx");
