@@ -267,8 +267,8 @@ std::vector<Linear> fitted(const unsigned char* rgba, int w, int h, const Option
     const int m = std::min(w, h);
     if (opt.fit == Fit::CROP)
     {
-        note = "cropped" + from + " to its centred " + size(m, m) +
-               " square, resized to 64x64 with a Lanczos-3 filter";
+        note = "cropped" + from + " to its centred " + size(m, m) + " square" +
+               (m == SIDE ? "" : ", resized to 64x64 with a Lanczos-3 filter");
         return resize({rgba, stride, (w - m) / 2, (h - m) / 2, m, m}, SIDE, SIDE, lin);
     }
     // PAD: the longer side becomes 64, the shorter in proportion, rounded
@@ -283,8 +283,9 @@ std::vector<Linear> fitted(const unsigned char* rgba, int w, int h, const Option
         const unsigned char p[4] = {opt.pad[0], opt.pad[1], opt.pad[2], 255};
         border = lin(p);
     }
-    note = "resized" + from + " to " + size(ow, oh) + " with a Lanczos-3 filter, padded to 64x64 " +
-           (opt.hasPad || !opt.keyFromAlpha ? "on " + hex(opt.pad) : "with the key colour");
+    note = (big == SIDE ? "padded" + from
+                        : "resized" + from + " to " + size(ow, oh) + " with a Lanczos-3 filter, padded") +
+           " to 64x64 " + (opt.hasPad || !opt.keyFromAlpha ? "on " + hex(opt.pad) : "with the key colour");
     std::vector<Linear> in = resize({rgba, stride, 0, 0, w, h}, ow, oh, lin);
     std::vector<Linear> out(static_cast<std::size_t>(mkdata::TEXELS), border);
     const int x0 = (SIDE - ow) / 2, y0 = (SIDE - oh) / 2;
