@@ -5,6 +5,7 @@
 // in the world it compiles.
 
 #include "tc_files.h"
+#include "tc_fixture.h"
 
 #include "assets/mi_files.h"
 #include "platform/pf_pc.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -708,6 +710,130 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_LT(r.err.size(), 200u);
         EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written for a broken plan";
+    }
+}
+
+// A plan whose grid is short of lines says how many it found and needs,
+// wherever the grid ends: at a line of the plan's own words, at a blank line
+// or at the end of the file.
+TEST_F(Tools, PlanWithTooFewGridLinesSaysHowMany)
+{
+    std::vector<std::string> lines = examplePlan(dir, "base.txt");
+    const std::size_t planAt = std::find(lines.begin(), lines.end(), "plan") - lines.begin();
+    ASSERT_LT(planAt + 64, lines.size());
+    const int planLine = static_cast<int>(planAt) + 1;
+    // The grid's first 60 lines, then `after`.
+    auto shortPlan = [&](const std::string& after)
+    {
+        std::ofstream out(dir / "plan.txt");
+        for (std::size_t k = 0; k <= planAt + 60; k++)
+        {
+            out << lines[k] << "\n";
+        }
+        out << after;
+    };
+    const std::string says = "the plan has 60 grid lines after 'plan' (line " +
+                             std::to_string(planLine) + ") and needs 64";
+    const int next = planLine + 61;
+    const struct
+    {
+        const char* what;
+        std::string after, error;
+    } cases[] = {
+        {"a texture line", "texture 1 a.png\n", "plan.txt:" + std::to_string(next) + ": " + says},
+        {"a blank line", "\n" + lines[planAt + 61] + "\n", "plan.txt:" + std::to_string(next) + ": " + says},
+        {"a remark", "; the rest\n", "plan.txt:" + std::to_string(next) + ": " + says},
+        {"the end of the file", "", "plan.txt: " + says},
+        // A line that is neither is a grid line of the wrong width.
+        {"a short grid line", "S....S\n", "a plan line must hold exactly 64 cells (found 6)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shortPlan(c.after);
+        Outcome r = run("'" + worldTool + "' plan.txt out");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
+// The sectors line: a sector plan's faults in the user's words, and a map of
+// more than 1024 walls only with the line's max-walls.
+TEST_F(Tools, SectorPlansAndBigMapsOnTheSectorsLine)
+{
+    // A convex sector of n corners on a large circle.
+    auto ring = [](int n)
+    {
+        std::string t = "view 0 0 0 0\nsector ring\n";
+        for (int k = 0; k < n; k++)
+        {
+            const double a = 2 * 3.14159265358979 * k / n;
+            t += std::to_string(static_cast<long>(std::lround(2e8 * std::cos(a)))) + " " +
+                 std::to_string(static_cast<long>(std::lround(2e8 * std::sin(a)))) + " 7\n";
+        }
+        return t;
+    };
+    std::ofstream(dir / "ring.txt") << ring(1100);
+    std::ofstream(dir / "small.txt") << ring(16);
+    std::ofstream(dir / "clockwise.txt") << "view 50 50 0 0\nsector box\n0 0 1\n0 100 1\n100 100 1\n100 0 1\n";
+    std::ofstream(dir / "line.txt") << "view 50 50 0 0\nsector flat\n0 0 1\n50 0 1\n100 0 1\n";
+    std::ofstream(dir / "concave.txt")
+        << "view 10 10 0 0\nsector notch\n0 0 1\n100 0 1\n100 100 1\n50 20 1\n0 100 1\n";
+    fs::copy_file(tc_Fixture("nsnoal.map"), dir / "big.map");
+    const std::vector<std::string> lines = examplePlan(dir, "base.txt");
+    const struct
+    {
+        const char* line;
+        const char* error; // empty: compiles
+    } cases[] = {
+        {"sectors clockwise.txt",
+         "clockwise.txt: sector box (line 2): wound clockwise; list the points counter-clockwise, "
+         "as seen from above"},
+        {"sectors line.txt", "sector flat (line 2): has no area: its points lie on one line"},
+        {"sectors concave.txt", "sector notch (line 2): not convex at point 3"},
+        {"sectors ring.txt", "ring.txt: 1100 walls, more than 1024 (the sectors line's max-walls"},
+        {"sectors ring.txt max-walls 2048", ""},
+        {"sectors ring.txt max-walls 1099", "1100 walls, more than 1099"},
+        {"sectors big.map",
+         "big.map: 7092 walls, more than the 1024 this viewer holds by default; with 'max-walls "
+         "8192' after the file name up to 8192, for tilecast --max-walls 8192"},
+        {"sectors big.map max-walls 8192", ""},
+        {"sectors big.map max-walls 9000", "max-walls takes a number from 1024 to 8192, not '9000'"},
+        {"sectors big.map max-walls", "max-walls takes a number from 1024 to 8192, not ''"},
+        {"sectors small.txt max-walls 1024", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        {
+            std::ofstream out(dir / "plan.txt");
+            for (const std::string& l : lines)
+            {
+                out << l << "\n";
+            }
+            out << c.line << "\n";
+        }
+        fs::remove_all(dir / "out");
+        Outcome r = run("'" + worldTool + "' plan.txt out");
+        if (*c.error)
+        {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const bool big = std::string(c.line).find("big.map") != std::string::npos;
+        const bool many = big || std::string(c.line).find("ring.txt") != std::string::npos;
+        // The last line's command has the option the map needs.
+        EXPECT_EQ(r.out.find(" --max-walls ") != std::string::npos, many) << r.out;
+        if (big)
+        {
+            EXPECT_EQ(tc_ReadBytes(dir / "out" / "QUARVEL.MAP"), tc_ReadBytes(dir / "big.map"));
+            EXPECT_NE(r.out.find("tilecast --data out --max-walls 8192\n"), std::string::npos)
+                << r.out;
+        }
     }
 }
 

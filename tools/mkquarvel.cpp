@@ -169,23 +169,30 @@ bool build(const Plan& plan, int maxWalls, std::vector<Wall>& walls, std::vector
         {
             const Point& a = s.pts[i];
             const Point& b = s.pts[(i + 1) % n];
-            const Point& c = s.pts[(i + 2) % n];
             area += static_cast<std::int64_t>(a.x) * b.y - static_cast<std::int64_t>(b.x) * a.y;
-            if (cross(a, b, c) < 0)
-            {
-                return fail(where + "not convex at point " + std::to_string((i + 1) % n));
-            }
             if (a.x == b.x && a.y == b.y)
             {
                 return fail(where + "repeated point " + std::to_string(i));
             }
         }
         // The caster draws a wall whose end 2 lies left of end 1, so seen from
-        // inside the loop turns counter-clockwise (x right, y up).
-        if (area <= 0)
+        // inside the loop turns counter-clockwise (x right, y up). Told before
+        // convexity: a clockwise loop turns the wrong way at every point.
+        if (area == 0)
+        {
+            return fail(where + "has no area: its points lie on one line");
+        }
+        if (area < 0)
         {
             return fail(where + "wound clockwise; list the points counter-clockwise, as seen "
                                 "from above (x to the right, y up the page)");
+        }
+        for (std::size_t i = 0; i < n; i++)
+        {
+            if (cross(s.pts[i], s.pts[(i + 1) % n], s.pts[(i + 2) % n]) < 0)
+            {
+                return fail(where + "not convex at point " + std::to_string((i + 1) % n));
+            }
         }
         first.push_back(static_cast<int>(walls.size()));
         for (std::size_t i = 0; i < n; i++)
