@@ -41,6 +41,13 @@ EOF
 cat err.txt
 grep -q "palette auto: made for the 11 textures" err.txt || fail "no note on the palette made"
 
+# --palette auto on the command line stands for the plan's line, and makes
+# the same palette again.
+grep -v '^palette auto' plan.txt > noline.txt
+"$BUILD/tilecast-world" --palette auto noline.txt again > /dev/null 2>&1 ||
+    fail "tilecast-world --palette auto"
+cmp -s world/pal.pcx again/pal.pcx || fail "--palette auto made another palette than the plan's line"
+
 # A palette for the four pictures alone, and the pictures converted into it.
 "$BUILD/tilecast-pcx" --palette-from gradient.png rose.png plasma.png wizard.png own.pcx \
     2> from.txt || fail "tilecast-pcx --palette-from"

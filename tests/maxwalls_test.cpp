@@ -139,11 +139,10 @@ TEST(MaxWalls, TheLimitIsWhatTheOptionSays)
         EXPECT_EQ(q_LoadMap(path.c_str()), c.loads);
         if (!c.loads)
         {
-            EXPECT_EQ(std::string(q_LoadError()), "tilecast: " + path + ": " +
-                                                      std::to_string(m.walls) +
-                                                      " walls, more than the " +
-                                                      std::to_string(c.limit) +
-                                                      " this viewer holds\n");
+            EXPECT_EQ(std::string(q_LoadError()),
+                      "tilecast: " + path + ": " + std::to_string(m.walls) +
+                          " walls, more than the " + std::to_string(c.limit) +
+                          " this viewer holds\n");
         }
     }
 }

@@ -328,6 +328,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     std::string png = "good.png";
     ASSERT_EQ(pcx("--to-png " + good + " " + png).status, 0);
     writeSmallPicture(dir / "small.png");
+    fs::copy_file(dir / png, dir / "good.img");
     fs::copy_file(fs::path(TC_DATA_DIR) / "wall10.pcx", dir / "tex.pcx");
     // A BMP whose pixels are run-length coded (compression 1), which the
     // reader lacks, and a GIF whose screen is 64 wide and 0 high.
@@ -381,8 +382,10 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"--to-png missing.pcx old.pcx", "missing.pcx"},
         {"--to-png fifo old.pcx", "fifo: not a regular file"},
         // The output is never the input, however it is spelt, nor a folder.
-        {png + " " + png, "good.png: is the input file"},
-        {png + " ./" + png, "./good.png: is the input file"},
+        // (A picture under a name that is not .png, which would be a usage
+        // error as an output name.)
+        {"good.img good.img", "good.img: is the input file"},
+        {"good.img ./good.img", "./good.img: is the input file"},
         {"--to-png tex.pcx tex.pcx", "tex.pcx: is the input file"},
         {png + " .", ".: is a folder"},
         {"--to-png tex.pcx ..", "..: is a folder"},
@@ -410,6 +413,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         EXPECT_EQ(pcx(args).status, 2) << args;
     }
     EXPECT_EQ(tc_ReadBytes(dir / png), picture);
+    EXPECT_EQ(tc_ReadBytes(dir / "good.img"), picture);
     EXPECT_EQ(tc_ReadBytes(dir / "tex.pcx"), texture);
     EXPECT_TRUE(fs::is_fifo(dir / "fifo")) << "a FIFO is never replaced by a file";
     // A folder that cannot be written: nothing there, and the status says so.
@@ -426,7 +430,8 @@ TEST_F(Tools, UsageErrorsSayWhatIsWrongAndWriteNothing)
         const char* error;
     } cases[] = {
         // A PCX texture under a PNG name would be read by nothing as named.
-        {"in.png out.png", "out.png: writes a PCX file; for a PNG picture of a texture use --to-png"},
+        {"in.png out.png",
+         "out.png: writes a PCX file; for a PNG picture of a texture use --to-png"},
         {"in.png OUT.PNG", "OUT.PNG: writes a PCX file"},
         {"--palette-from in.png out.png", "out.png: writes a PCX file"},
         {"in.png out.pcx --fit square", "--fit takes crop, pad or stretch, not square"},
@@ -435,7 +440,8 @@ TEST_F(Tools, UsageErrorsSayWhatIsWrongAndWriteNothing)
         {"in.png out.pcx --fit", "missing argument for --fit"},
         {"--to-png in.pcx out.png --fit pad", "--to-png takes no"},
         {"--palette-from out.pcx", "needs pictures and an output file"},
-        {"--palette-from --to-png in.png out.pcx", "--to-png and --palette-from cannot go together"},
+        {"--palette-from --to-png in.png out.pcx",
+         "--to-png and --palette-from cannot go together"},
         {"--palette-from in.png out.pcx --dither fs", "--palette-from takes no"},
     };
     for (const auto& c : cases)
@@ -741,7 +747,8 @@ TEST_F(Tools, PlanWithTooFewGridLinesSaysHowMany)
         std::string after, error;
     } cases[] = {
         {"a texture line", "texture 1 a.png\n", "plan.txt:" + std::to_string(next) + ": " + says},
-        {"a blank line", "\n" + lines[planAt + 61] + "\n", "plan.txt:" + std::to_string(next) + ": " + says},
+        {"a blank line", "\n" + lines[planAt + 61] + "\n",
+         "plan.txt:" + std::to_string(next) + ": " + says},
         {"a remark", "; the rest\n", "plan.txt:" + std::to_string(next) + ": " + says},
         {"the end of the file", "", "plan.txt: " + says},
         // A line that is neither is a grid line of the wrong width.
@@ -776,7 +783,8 @@ TEST_F(Tools, SectorPlansAndBigMapsOnTheSectorsLine)
     };
     std::ofstream(dir / "ring.txt") << ring(1100);
     std::ofstream(dir / "small.txt") << ring(16);
-    std::ofstream(dir / "clockwise.txt") << "view 50 50 0 0\nsector box\n0 0 1\n0 100 1\n100 100 1\n100 0 1\n";
+    std::ofstream(dir / "clockwise.txt")
+        << "view 50 50 0 0\nsector box\n0 0 1\n0 100 1\n100 100 1\n100 0 1\n";
     std::ofstream(dir / "line.txt") << "view 50 50 0 0\nsector flat\n0 0 1\n50 0 1\n100 0 1\n";
     std::ofstream(dir / "concave.txt")
         << "view 10 10 0 0\nsector notch\n0 0 1\n100 0 1\n100 100 1\n50 20 1\n0 100 1\n";
@@ -799,7 +807,8 @@ TEST_F(Tools, SectorPlansAndBigMapsOnTheSectorsLine)
          "big.map: 7092 walls, more than the 1024 this viewer holds by default; with 'max-walls "
          "8192' after the file name up to 8192, for tilecast --max-walls 8192"},
         {"sectors big.map max-walls 8192", ""},
-        {"sectors big.map max-walls 9000", "max-walls takes a number from 1024 to 8192, not '9000'"},
+        {"sectors big.map max-walls 9000",
+         "max-walls takes a number from 1024 to 8192, not '9000'"},
         {"sectors big.map max-walls", "max-walls takes a number from 1024 to 8192, not ''"},
         {"sectors small.txt max-walls 1024", ""},
     };

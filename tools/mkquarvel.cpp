@@ -205,8 +205,7 @@ bool build(const Plan& plan, int maxWalls, std::vector<Wall>& walls, std::vector
     first.push_back(static_cast<int>(walls.size()));
     if (walls.size() > static_cast<std::size_t>(maxWalls))
     {
-        return fail(std::to_string(walls.size()) + " walls, more than " +
-                    std::to_string(maxWalls) +
+        return fail(std::to_string(walls.size()) + " walls, more than " + std::to_string(maxWalls) +
                     (maxWalls < 8192 ? " (the sectors line's max-walls N allows up to 8192)" : ""));
     }
 

@@ -212,9 +212,8 @@ std::vector<Linear> resize(const Region& in, int ow, int oh, const ToLinear& lin
     std::vector<Linear> mid(static_cast<std::size_t>(ow) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; y++)
     {
-        const unsigned char* row =
-            in.rgba + 4 * (static_cast<std::size_t>(in.y0 + y) * in.stride +
-                           static_cast<std::size_t>(in.x0));
+        const unsigned char* row = in.rgba + 4 * (static_cast<std::size_t>(in.y0 + y) * in.stride +
+                                                  static_cast<std::size_t>(in.x0));
         for (int x = 0; x < ow; x++)
         {
             mid[static_cast<std::size_t>(y * ow + x)] = filter(
@@ -274,8 +273,8 @@ std::vector<Linear> fitted(const unsigned char* rgba, int w, int h, const Option
     // PAD: the longer side becomes 64, the shorter in proportion, rounded
     // (at least one texel), and the picture sits in the middle.
     const int big = std::max(w, h);
-    const int small = std::max(1, static_cast<int>((static_cast<long long>(m) * SIDE * 2 + big) /
-                                                   (2LL * big)));
+    const int small =
+        std::max(1, static_cast<int>((static_cast<long long>(m) * SIDE * 2 + big) / (2LL * big)));
     const int ow = w > h ? SIDE : small, oh = w > h ? small : SIDE;
     Linear border{0, 0, 0, 0};
     if (opt.hasPad || !opt.keyFromAlpha)
@@ -283,9 +282,11 @@ std::vector<Linear> fitted(const unsigned char* rgba, int w, int h, const Option
         const unsigned char p[4] = {opt.pad[0], opt.pad[1], opt.pad[2], 255};
         border = lin(p);
     }
-    note = (big == SIDE ? "padded" + from
-                        : "resized" + from + " to " + size(ow, oh) + " with a Lanczos-3 filter, padded") +
-           " to 64x64 " + (opt.hasPad || !opt.keyFromAlpha ? "on " + hex(opt.pad) : "with the key colour");
+    note = (big == SIDE
+                ? "padded" + from
+                : "resized" + from + " to " + size(ow, oh) + " with a Lanczos-3 filter, padded") +
+           " to 64x64 " +
+           (opt.hasPad || !opt.keyFromAlpha ? "on " + hex(opt.pad) : "with the key colour");
     std::vector<Linear> in = resize({rgba, stride, 0, 0, w, h}, ow, oh, lin);
     std::vector<Linear> out(static_cast<std::size_t>(mkdata::TEXELS), border);
     const int x0 = (SIDE - ow) / 2, y0 = (SIDE - oh) / 2;
@@ -589,8 +590,7 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
     return true;
 }
 
-void PixelsToTexture(const Pixels& px, const Palette& pal, const Options& opt,
-                     mkdata::Texture& out)
+void PixelsToTexture(const Pixels& px, const Palette& pal, const Options& opt, mkdata::Texture& out)
 {
     quantise(px, pal, opt, out);
 }

@@ -14,9 +14,9 @@
 #include "app/mi_iface.h"
 #include "platform/pf_file.h"
 #include "sectorview/quarvel.h"
+#include "tools/autopal.h"
 #include "tools/mkdata_art.h"
 #include "tools/mkquarvel.h"
-#include "tools/autopal.h"
 #include "tools/texconv.h"
 
 #include <algorithm>
@@ -310,9 +310,10 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
         else
         {
             // Most often the rest of a file name with blanks in it.
-            return fail(at(file, lineNo) +
-                        "expected none, ordered or fs, or crop, pad, pad:#RRGGBB or stretch, not '" +
-                        shown(mode) + "' (a file name with blanks goes in double quotes)");
+            return fail(
+                at(file, lineNo) +
+                "expected none, ordered or fs, or crop, pad, pad:#RRGGBB or stretch, not '" +
+                shown(mode) + "' (a file name with blanks goes in double quotes)");
         }
     }
     if (!nothingMore(file, lineNo, in))
@@ -841,21 +842,29 @@ int usage(const std::string& what)
 }
 
 const char* const helpText =
-    "Usage: tilecast-world PLAN DIR\n"
+    "Usage: tilecast-world [OPTION]... PLAN DIR\n"
     "  or:  tilecast-world --example PLAN\n"
     "Compiles the world plan PLAN into the folder DIR, which tilecast then\n"
     "walks (tilecast --data DIR): the six grid files, pal.pcx, the eleven\n"
     "textures (each slot the picture the plan names, converted as tilecast-pcx\n"
     "does, or the default world's) and QUARVEL.MAP when the plan has a\n"
-    "'sectors' line. Nothing is written into DIR unless the whole plan\n"
-    "compiles; DIR is made if missing. Errors name the plan line and the cell.\n"
+    "'sectors' line. The palette is the default world's, or with 'palette auto'\n"
+    "one made for the world's textures, or with 'palette FILE' the one at the\n"
+    "end of FILE. Nothing is written into DIR unless the whole plan compiles;\n"
+    "DIR is made if missing. Errors name the plan line and the cell. The plan\n"
+    "and sector plan formats: tilecast-world(5).\n"
     "\n"
     "Options:\n"
-    "  -h, --help        show this text and exit\n"
-    "      --version     show the version and exit\n"
-    "      --example     write a small plan to start from into PLAN (a new file)\n"
-    "      --raw RAWDIR  also write each texture's 4096 indices as NAME.idx and\n"
-    "                    the palette's 768 bytes as pal.rgb into RAWDIR\n";
+    "  -h, --help          show this text and exit\n"
+    "      --version       show the version and exit\n"
+    "      --example       write a small plan to start from into PLAN, and its\n"
+    "                      sector plan beside it as PLAN's name with -sectors.txt\n"
+    "                      (both new files)\n"
+    "      --palette auto  a palette made for the world's textures, in place of\n"
+    "                      the plan's palette line; --palette FILE the palette at\n"
+    "                      the end of FILE\n"
+    "      --raw RAWDIR    also write each texture's 4096 indices as NAME.idx and\n"
+    "                      the palette's 768 bytes as pal.rgb into RAWDIR\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -936,13 +945,11 @@ int main(int argc, char** argv)
                 return failed(f + ": already exists; the example goes only into a new file");
             }
         }
-        const std::string text = examplePlan(shellWord(sectorsName) == sectorsName
-                                                 ? sectorsName
-                                                 : "\"" + sectorsName + "\"");
+        const std::string text = examplePlan(
+            shellWord(sectorsName) == sectorsName ? sectorsName : "\"" + sectorsName + "\"");
         const std::string sectors = exampleSectors;
-        if (!texconv::WriteFileAtomic(sectorsFile,
-                                      std::vector<std::uint8_t>(sectors.begin(), sectors.end()),
-                                      error))
+        if (!texconv::WriteFileAtomic(
+                sectorsFile, std::vector<std::uint8_t>(sectors.begin(), sectors.end()), error))
         {
             return failed(error);
         }
@@ -987,7 +994,8 @@ int main(int argc, char** argv)
     const std::string palAt = plan.paletteLine ? at(planFile, plan.paletteLine) : "";
     const texconv::Palette defaultPal = texconv::DefaultPalette();
     texconv::Palette convPal = defaultPal;
-    if (plan.palette == PaletteFrom::FILE && !texconv::ReadPalette(plan.paletteFile, convPal, error))
+    if (plan.palette == PaletteFrom::FILE &&
+        !texconv::ReadPalette(plan.paletteFile, convPal, error))
     {
         return failed(palAt + error);
     }
@@ -1192,7 +1200,8 @@ int main(int argc, char** argv)
     const std::string compiled = summary.empty() ? "" : " (QUARVEL.MAP: " + summary + ")";
     // A sector map of more walls than the viewer holds by default needs the
     // option that makes room.
-    const std::string room = walls > MAXWALLS ? " --max-walls " + std::to_string(plan.maxWalls) : "";
+    const std::string room =
+        walls > MAXWALLS ? " --max-walls " + std::to_string(plan.maxWalls) : "";
     std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s%s\n",
                 files.size(), outDir.c_str(), compiled.c_str(), shellWord(outDir).c_str(),
                 room.c_str());
