@@ -8,7 +8,8 @@
 # shade by shade, colour 0 is black, and no opaque texel is colour 15. The
 # first frame shows the gradient's blue on the pillar ahead. The same four
 # pictures through tilecast-pcx --palette-from and --palette come as close;
-# 'palette FILE' takes the file's palette as it is.
+# 'palette FILE' takes the file's palette as it is (with a word when its ramps
+# do not brighten shade by shade).
 #   bash tests/autopalette_test.sh BUILD_DIR SOURCE_DIR
 set -u
 
@@ -62,6 +63,14 @@ echo 'palette own.pcx' >> given.txt
 "$BUILD/tilecast-world" given.txt givenworld > /dev/null 2>&1 || fail "the plan with palette FILE"
 [ "$(tail -c 768 own.pcx | od -An -tx1)" = "$(tail -c 768 givenworld/pal.pcx | od -An -tx1)" ] ||
     fail "palette own.pcx: pal.pcx does not hold the given palette"
+
+# A palette whose ramps darken shade by shade is taken, with a word.
+"$PY" -c "import sys; sys.stdout.buffer.write(bytes(255 - i // 3 for i in range(768)))" > down.pal
+grep -v '^palette auto' plan.txt > down.txt
+echo 'palette down.pal' >> down.txt
+"$BUILD/tilecast-world" down.txt downworld > /dev/null 2> down-err.txt || fail "palette down.pal"
+grep -q "down.pal: ramp 0 does not brighten at shade 1" down-err.txt ||
+    fail "no word on a palette that does not brighten: $(cat down-err.txt)"
 
 "$BUILD/tilecast" --data world --keys '{esc}' --frames shots > /dev/null 2>&1 ||
     fail "tilecast on the world"

@@ -27,6 +27,10 @@ namespace
 using Lab = std::array<double, 3>;
 constexpr int LEVELS = 16;
 constexpr int ROUNDS = 80;
+// The rounds end early once this many in a row have made the palette better
+// by less than SETTLED of its distance.
+constexpr int CALM_ROUNDS = 15;
+constexpr double SETTLED = 0.002;
 // Full light weighs as much as the fifteen darker levels together: most of a
 // frame is near walls, drawn at the first few levels.
 constexpr double FULL_WEIGHT = 15.0;
@@ -114,10 +118,10 @@ mkdata::Palette realise(const std::array<Lab, 256>& entries)
     {
         // Downwards first, so that a shade at the top of the range makes
         // room below it; then upwards.
-        for (std::size_t s = 14; s < 15; s--)
+        for (int s = 14; s >= 0; s--)
         {
-            auto& c = v[r * 16 + s];
-            const double above = lightness(v[r * 16 + s + 1]);
+            auto& c = v[r * 16 + static_cast<std::size_t>(s)];
+            const double above = lightness(v[r * 16 + static_cast<std::size_t>(s) + 1]);
             while (lightness(c) >= above && (c[0] > 0 || c[1] > 0 || c[2] > 0))
             {
                 for (int& x : c)
@@ -253,6 +257,12 @@ mkdata::Palette Build(const std::vector<Sample>& input, Fit& fit)
     {
         total += s.weight;
     }
+    if (total <= 0)
+    {
+        // Nothing to make a palette for: the default one, shown perfectly.
+        fit = {0, 0};
+        return mkdata::MakePalette();
+    }
     double levels = 0;
     for (int L = 0; L < LEVELS; L++)
     {
@@ -266,6 +276,7 @@ mkdata::Palette Build(const std::vector<Sample>& input, Fit& fit)
     mkdata::Palette best = start.block;
     fit = {1e300, 1e300};
     std::vector<int> at(samples.size());
+    int calm = 0;
     for (int round = 0; round < ROUNDS; round++)
     {
         const mkdata::Palette block = realise(entries);
@@ -298,8 +309,20 @@ mkdata::Palette Build(const std::vector<Sample>& input, Fit& fit)
         shadedErr /= total * levels;
         if (shadedErr < fit.shaded)
         {
+            if (shadedErr > fit.shaded * (1 - SETTLED))
+            {
+                calm++;
+            }
+            else
+            {
+                calm = 0;
+            }
             fit = {full, shadedErr};
             best = block;
+        }
+        else if (++calm >= CALM_ROUNDS)
+        {
+            break;
         }
         // Each entry to the mean of what it stands for; the entries that
         // stand for nothing take the colours shown worst, one each, so that

@@ -1005,6 +1005,24 @@ int main(int argc, char** argv)
     }
     std::vector<mkdata::TextureFile> textures = mkdata::MakeTextures();
     std::vector<std::string> notes; // told once the world is written, so a failure is one line
+    if (plan.palette == PaletteFrom::FILE)
+    {
+        // Taken as it is, but a ramp that does not brighten shade by shade
+        // is worth a word: the distance shading steps down every ramp.
+        for (std::size_t r = 0, told = 0; r < 16 && !told; r++)
+        {
+            for (std::size_t s = 1; s < 16 && !told; s++)
+            {
+                if (convPal.lab[r * 16 + s][0] <= convPal.lab[r * 16 + s - 1][0])
+                {
+                    notes.push_back(palAt + plan.paletteFile + ": ramp " + std::to_string(r) +
+                                    " does not brighten at shade " + std::to_string(s) +
+                                    ", so the distance shading will not darken it evenly");
+                    told = 1;
+                }
+            }
+        }
+    }
     // Every picture at 64x64 first, for a palette made from them all.
     std::map<int, texconv::Pixels> pixels;
     for (const auto& [slot, img] : plan.images)
