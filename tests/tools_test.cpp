@@ -657,6 +657,13 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"slot out of range", -1, 0, 0, "texture 11 text.png\n", "slot 0..10"},
         {"slot twice", -1, 0, 0, "texture 1 a.png\ntexture 1 b.png\n", "already has a picture"},
         {"bad dithering", -1, 0, 0, "texture 1 a.png sharp\n", "none, ordered or fs"},
+        {"bad pad colour", -1, 0, 0, "texture 1 small.png pad:#12\n",
+         "pad:COLOUR takes a colour #RRGGBB, not '#12'"},
+        {"two fits", -1, 0, 0, "texture 1 small.png crop pad\n", "not 'pad'"},
+        {"palette twice", -1, 0, 0, "palette auto\npalette auto\n",
+         "the plan already names its palette (line " + std::to_string(last + 1) + ")"},
+        {"missing palette", -1, 0, 0, "palette nothere.pcx\n",
+         "plan.txt:" + std::to_string(last + 1) + ": nothere.pcx: cannot open"},
         {"blanks without quotes", -1, 0, 0, "texture 1 my wall.png\n",
          "not 'wall.png' (a file name with blanks goes in double quotes)"},
         {"missing sector plan", -1, 0, 0, "sectors none.txt\n", "none.txt"},
@@ -716,6 +723,55 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_LT(r.err.size(), 200u);
         EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written for a broken plan";
+    }
+}
+
+// The words after a texture line's picture do what tilecast-pcx's options of
+// the same names do (with --key-from-alpha, as a plan's pictures have it).
+TEST_F(Tools, PlanTextureWordsAreTilecastPcxOptions)
+{
+    std::vector<std::uint8_t> d = dac6(), px(48 * 32);
+    for (std::size_t k = 0; k < px.size(); k++)
+    {
+        px[k] = static_cast<std::uint8_t>(16 * (1 + k % 5) + 3 + (k / 48) % 12);
+    }
+    std::string error;
+    ASSERT_TRUE(
+        pf_WritePng8((dir / "wide.png").string(), px.data(), 48, 32, d.data(), false, error))
+        << error;
+    const std::vector<std::string> lines = examplePlan(dir, "base.txt");
+    const struct
+    {
+        const char* words;
+        const char* options;
+    } cases[] = {
+        {"", ""},
+        {"stretch", "--fit stretch"},
+        {"fs pad", "--dither fs --fit pad"},
+        {"pad:#336699 ordered", "--fit pad --pad-colour '#336699' --dither ordered"},
+        {"crop none", "--fit crop"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.words);
+        {
+            std::ofstream out(dir / "plan.txt");
+            for (const std::string& l : lines)
+            {
+                out << l << "\n";
+            }
+            out << "texture 1 wide.png " << c.words << "\n";
+        }
+        fs::remove_all(dir / "out");
+        Outcome world = run("'" + worldTool + "' plan.txt out");
+        ASSERT_EQ(world.status, 0) << world.err;
+        Outcome conv = pcx(std::string("wide.png one.pcx --key-from-alpha ") + c.options);
+        ASSERT_EQ(conv.status, 0) << conv.err;
+        EXPECT_EQ(texels("out/wall10.pcx"), texels("one.pcx"));
+        // The same note, with the plan's line before it.
+        EXPECT_NE(world.err.find(conv.err.substr(std::string("tilecast-pcx: ").size())),
+                  std::string::npos)
+            << world.err << conv.err;
     }
 }
 
