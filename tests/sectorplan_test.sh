@@ -25,6 +25,11 @@ cd "$WORK" || exit 1
 "$BUILD/tilecast-world" --example plan.txt > /dev/null || fail "tilecast-world --example"
 grep -qx 'sectors plan-sectors.txt' plan.txt || fail "the example plan does not name its sector plan"
 cmp -s readme.txt plan-sectors.txt || fail "the README's sector plan is not the one --example writes"
+# Neither file of the example goes over one that is there.
+mkdir again && cp plan-sectors.txt again/
+"$BUILD/tilecast-world" --example again/plan.txt > /dev/null 2>&1 && fail "--example wrote over a sector plan"
+[ -e again/plan.txt ] && fail "--example wrote its plan though its sector plan was in the way"
+cmp -s again/plan-sectors.txt readme.txt || fail "--example changed the sector plan in its way"
 cp readme.txt plan-sectors.txt
 "$BUILD/tilecast-world" plan.txt world > out.txt 2>&1 || {
     cat out.txt
