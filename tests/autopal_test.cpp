@@ -22,21 +22,6 @@ double de(const std::array<double, 3>& a, const std::array<double, 3>& b)
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// The entry nearest `lab`, never the key colour, as the converter matches.
-int nearest(const texconv::Palette& pal, const std::array<double, 3>& lab)
-{
-    int best = 0;
-    for (int i = 1; i < 256; i++)
-    {
-        if (i != 15 && de(pal.lab[static_cast<std::size_t>(i)], lab) <
-                           de(pal.lab[static_cast<std::size_t>(best)], lab))
-        {
-            best = i;
-        }
-    }
-    return best;
-}
-
 void expectShape(const mkdata::Palette& block)
 {
     const texconv::Palette pal = texconv::PaletteOf(block);
@@ -73,7 +58,7 @@ TEST(Autopal, AColourComesBackAtEveryLightLevel)
     EXPECT_LT(fit.full, 2.0);
     for (const auto& c : colours)
     {
-        const int at = nearest(pal, c);
+        const int at = texconv::Nearest(pal, c);
         EXPECT_LT(de(pal.lab[static_cast<std::size_t>(at)], c), 2.0) << at;
         // Down its ramp, as far as the ramp goes (below it every colour is 0).
         for (int level = 1; level <= (at & 15); level++)

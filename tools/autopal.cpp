@@ -46,12 +46,6 @@ double dist(const Lab& a, const Lab& b)
     return std::sqrt(dl * dl + da * da + db * db);
 }
 
-double dist2(const Lab& a, const Lab& b)
-{
-    const double dl = a[0] - b[0], da = a[1] - b[1], db = a[2] - b[2];
-    return dl * dl + da * da + db * db;
-}
-
 double levelWeight(int level)
 {
     return level == 0 ? FULL_WEIGHT : 1.0;
@@ -152,28 +146,6 @@ mkdata::Palette realise(const std::array<Lab, 256>& entries)
         }
     }
     return p;
-}
-
-// The full-light entry nearest `c`, never the key colour (as the converter
-// matches).
-int nearest(const texconv::Palette& pal, const Lab& c)
-{
-    int best = 0;
-    double bestd = dist2(pal.lab[0], c);
-    for (int i = 1; i < 256; i++)
-    {
-        if (i == mkdata::KEY)
-        {
-            continue;
-        }
-        const double d = dist2(pal.lab[static_cast<std::size_t>(i)], c);
-        if (d < bestd)
-        {
-            best = i;
-            bestd = d;
-        }
-    }
-    return best;
 }
 
 Lab darkened(const Lab& c, int level)
@@ -288,7 +260,7 @@ mkdata::Palette Build(const std::vector<Sample>& input, Fit& fit)
         for (std::size_t k = 0; k < samples.size(); k++)
         {
             const Sample& s = samples[k];
-            at[k] = nearest(pal, s.lab);
+            at[k] = texconv::Nearest(pal, s.lab);
             const double d0 = dist(pal.lab[static_cast<std::size_t>(at[k])], s.lab);
             full += s.weight * d0;
             worst.push_back({s.weight * d0, k});

@@ -513,6 +513,11 @@ std::array<double, 3> LinearToLab(double r, double g, double b)
     return linearToLab(r, g, b);
 }
 
+int Nearest(const Palette& pal, const std::array<double, 3>& lab)
+{
+    return nearest(pal, lab);
+}
+
 double ToGamma(double v)
 {
     return togamma(v);

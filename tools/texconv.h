@@ -74,6 +74,10 @@ bool ImageToPixels(const std::string& path, const Options& opt, Pixels& out, std
 void PixelsToTexture(const Pixels& px, const Palette& pal, const Options& opt,
                      mkdata::Texture& out);
 
+// The entry whose colour is nearest `lab` (CIE76), never the key colour: the
+// one a pixel of that colour becomes.
+int Nearest(const Palette& pal, const std::array<double, 3>& lab);
+
 // The palette whose stored block is `block`, with what each entry shows.
 Palette PaletteOf(const mkdata::Palette& block);
 // Linear sRGB to CIELAB (D65), and a linear component to its sRGB code 0..1
