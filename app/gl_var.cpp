@@ -84,6 +84,12 @@ std::int16_t SpriteMaxN = 10;
 
 std::int16_t ColorZero = 15;
 std::uint8_t* Address = pf_vram;
+namespace
+{
+// The display compares its memory with what it shows only when something may
+// have written to it; while Address is display memory every drawing may have.
+const bool addresswatched = (pf_WatchSurface(&Address), true);
+} // namespace
 
 std::int32_t Posx = 0, Posy = 0, castx = 0, casty = 0;
 std::int16_t curwall = 0;

@@ -113,7 +113,8 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
     int ended = -1; // texels out when the data ran out
     auto next = [&]() -> int
     {
-        int ch = std::getc(f);
+        // The program reads files from one thread only: the stream needs no lock.
+        int ch = getc_unlocked(f);
         if (ch == EOF)
         {
             if (ended < 0)

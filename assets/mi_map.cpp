@@ -34,81 +34,208 @@ constexpr long NUMBER_CAP = 1000000;
 
 bool space(int ch)
 {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+    // ' ', and '\t' '\n' '\v' '\f' '\r', which are 9 to 13.
+    return ch == ' ' || static_cast<unsigned>(ch - '\t') <= '\r' - '\t';
 }
+
+// The file's bytes through a buffer of our own: get() and unget() behave as
+// the library's getc() and ungetc() of one character just read, and ended()
+// as feof(): true once a get() has come back with EOF because the file ended
+// (not merely once the buffer has read up to the end, as the stream's own
+// indicator would be after a short fread). After EOF every get() gives EOF
+// again, as glibc's getc() does once the indicator is set; a read error ends
+// the bytes the same way without setting ended(), as it leaves the
+// end-of-file indicator clear.
+class Bytes
+{
+  public:
+    explicit Bytes(std::FILE* file) : f(file) {}
+
+    int get()
+    {
+        if (at == end && !refill())
+        {
+            return EOF;
+        }
+        return *at++;
+    }
+    // Only ever called right after a get() that gave a character.
+    void unget()
+    {
+        at--;
+    }
+    // White space skipped exactly as get() and unget() would skip it, but
+    // looking straight into the buffer until it runs out.
+    void skipspace()
+    {
+        for (;;)
+        {
+            for (; at != end; at++)
+            {
+                if (!space(*at))
+                {
+                    return;
+                }
+            }
+            const int ch = get();
+            if (ch == EOF)
+            {
+                return;
+            }
+            if (!space(ch))
+            {
+                unget();
+                return;
+            }
+        }
+    }
+    // The common case of a number, read straight from the buffer: white
+    // space, an optional sign and 1 to 6 digits, all followed by another
+    // byte inside the buffer. Then it takes what the general reader would
+    // take and gives the same value (6 digits stay below its cap); in any
+    // other case it takes nothing and says false.
+    bool quicknumber(long& value)
+    {
+        const unsigned char* p = at;
+        while (p != end && space(*p))
+        {
+            p++;
+        }
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-'))
+        {
+            negative = *p == '-';
+            p++;
+        }
+        const unsigned char* digits = p;
+        const unsigned char* last = end - digits > 7 ? digits + 7 : end;
+        long v = 0;
+        unsigned d;
+        while (p != last && (d = static_cast<unsigned>(*p - '0')) <= 9)
+        {
+            v = v * 10 + d;
+            p++;
+        }
+        if (p == end || p == digits || p - digits > 6)
+        {
+            return false;
+        }
+        at = p;
+        value = negative ? -v : v;
+        return true;
+    }
+    bool ended() const
+    {
+        return atend && std::feof(f);
+    }
+
+  private:
+    bool refill()
+    {
+        if (atend)
+        {
+            return false;
+        }
+        const std::size_t len = std::fread(buf, 1, sizeof buf, f);
+        at = buf;
+        end = buf + len;
+        atend = len == 0;
+        return !atend;
+    }
+
+    std::FILE* f;
+    unsigned char buf[4096];
+    const unsigned char* at = buf;
+    const unsigned char* end = buf;
+    bool atend = false;
+};
 
 struct Reader
 {
-    std::FILE* f;
+    Bytes in;
     bool stuck = false;
     // The last number as it was written (sign and digits, cut after the
-    // first 40 characters), for messages that quote it.
+    // first 40 characters and then ending in "..."), for messages that quote it.
     static constexpr std::size_t WRITTEN = 40;
     char written[WRITTEN + 4] = "";
 
+    explicit Reader(std::FILE* f) : in(f) {}
+
     void skipspace()
     {
-        int ch;
-        do
-        {
-            ch = std::getc(f);
-        } while (ch != EOF && space(ch));
-        if (ch != EOF)
-        {
-            std::ungetc(ch, f);
-        }
+        in.skipspace();
     }
 
-    Read number(long& value)
+    // Quote: keep the number as written, for the header's messages (the
+    // grid's values are only ever named by their position).
+    template <bool Quote = false> Read number(long& value)
     {
         if (stuck)
         {
             return Read::NotNumber;
         }
         skipspace();
-        std::size_t n = 0;
-        int ch = std::getc(f);
+        [[maybe_unused]] std::size_t n = 0;
+        int ch = in.get();
         bool negative = false;
         if (ch == '+' || ch == '-')
         {
             negative = ch == '-';
-            written[n++] = static_cast<char>(ch);
-            ch = std::getc(f);
+            if constexpr (Quote)
+            {
+                written[n++] = static_cast<char>(ch);
+            }
+            ch = in.get();
         }
-        written[n] = '\0';
+        if constexpr (Quote)
+        {
+            written[n] = '\0';
+        }
         if (ch == EOF)
         {
             return Read::End;
         }
         if (ch < '0' || ch > '9')
         {
-            std::ungetc(ch, f);
+            in.unget();
             stuck = true;
             return Read::NotNumber;
         }
         long v = 0;
-        bool cut = false;
+        [[maybe_unused]] bool cut = false;
         while (ch >= '0' && ch <= '9')
         {
-            if (n < WRITTEN)
+            if constexpr (Quote)
             {
-                written[n++] = static_cast<char>(ch);
-            }
-            else
-            {
-                cut = true;
+                if (n < WRITTEN)
+                {
+                    written[n++] = static_cast<char>(ch);
+                }
+                else
+                {
+                    cut = true;
+                }
             }
             v = v * 10 + (ch - '0');
             if (v > NUMBER_CAP)
             {
                 v = NUMBER_CAP;
             }
-            ch = std::getc(f);
+            ch = in.get();
         }
-        std::snprintf(written + n, sizeof written - n, "%s", cut ? "..." : "");
+        if constexpr (Quote)
+        {
+            if (cut)
+            {
+                written[n++] = '.';
+                written[n++] = '.';
+                written[n++] = '.';
+            }
+            written[n] = '\0';
+        }
         if (ch != EOF)
         {
-            std::ungetc(ch, f);
+            in.unget();
         }
         value = negative ? -v : v;
         return Read::Ok;
@@ -142,15 +269,15 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
         std::fprintf(stderr, "tilecast: %s: %s\n", text(name), pf_OpenFailure());
         return 2;
     }
-    Reader in{f};
+    Reader in(f);
 
     // "%d %d\n"
     long cx = 0;
     long cy = 0;
     char width[sizeof in.written] = "";
-    bool header = in.number(cx) == Read::Ok;
+    bool header = in.number<true>(cx) == Read::Ok;
     std::snprintf(width, sizeof width, "%s", in.written);
-    header = header && in.number(cy) == Read::Ok;
+    header = header && in.number<true>(cy) == Read::Ok;
     // The size as the file writes it: a number too large to hold is quoted
     // as it stands.
     const char* height = in.written;
@@ -187,13 +314,13 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     {
         for (long j = 0; j < cx; j++)
         {
-            if (std::feof(f))
+            if (in.in.ended())
             {
                 std::fputs("Fim do arquivo", stdout);
             }
             // "%d "
             long v = 0;
-            Read r = in.number(v);
+            Read r = !in.stuck && in.in.quicknumber(v) ? Read::Ok : in.number(v);
             if (r == Read::Ok)
             {
                 in.skipspace();

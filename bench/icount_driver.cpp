@@ -79,6 +79,13 @@ int craftedwalls()
     return w ? static_cast<int>(std::strtol(w, nullptr, 10)) : 32767;
 }
 
+// The laps of the ring and the nested rooms: `standard` unless LAPS says.
+int laps(int standard)
+{
+    const char* l = std::getenv("LAPS");
+    return l ? static_cast<int>(std::strtol(l, nullptr, 10)) : standard;
+}
+
 bool portalmaze()
 {
     // Sectors full of portals into each other, found by the fuzzer.
@@ -86,11 +93,14 @@ bool portalmaze()
                       "/tests/fuzz/corpus/fuzz_quarvel/regress-cast2-portal-explosion.map");
 }
 
-// The portal maze nests past the warning level: answer every warning with
-// a key other than ESC, so every frame is drawn whole.
+// The portal maze nests past the warning level: answer its warnings with a
+// key other than ESC, as a user going on with the frame would, and with ESC
+// after 4096 of them in one frame (each key read starts a new stretch of the
+// budget, so the maze's frame would go on for as long as keys come).
+long answered = 0;
 bool answer(int& code)
 {
-    code = 'x';
+    code = ++answered <= 4096 ? 'x' : PF_KEY_ESC;
     return true;
 }
 
@@ -144,6 +154,14 @@ const ViewDef views[] = {
      [] { return crafted(tc_PortalRow(19, craftedwalls())); }, [](long) { sectorframe(0); }},
     {"sector_portalmaze", "sector viewer, the fuzzer's maze of portals", portalmaze,
      [](long) { sectorframe(0); }},
+    {"sector_portalloop", "sector viewer, 20 sectors on one line, 32767 walls each, no wall drawn",
+     [] { return crafted(tc_PortalLoop(20, craftedwalls())); }, [](long) { sectorframe(0); }},
+    {"sector_hidden", "sector viewer, 32767 walls behind the viewer",
+     [] { return crafted(tc_HiddenLoop(craftedwalls())); }, [](long) { sectorframe(0); }},
+    {"sector_ring", "sector viewer, a ring of 16 portals 20 deep, LAPS laps (default 256)",
+     [] { return crafted(tc_PortalRing(16, laps(256))); }, [](long) { sectorframe(0); }},
+    {"sector_nested", "sector viewer, rooms inside rooms 20 deep, LAPS laps (default 1024)",
+     [] { return crafted(tc_NestedRooms(20, laps(1024))); }, [](long) { sectorframe(0); }},
 #ifdef TC_HAVE_WINDOW
     {"convert", "frame to window colours (pf_sdl_Convert)",
      []
@@ -162,6 +180,10 @@ const ViewDef views[] = {
 {
     for (long i = 0; i < n; i++)
     {
+        // Each frame answers its own warnings, with the nesting guard as
+        // after a frame that ended without an ESC.
+        answered = 0;
+        q_ResetGuard();
         v.frame(fixed >= 0 ? fixed : i);
     }
 }
@@ -210,10 +232,16 @@ int main(int argc, char** argv)
         std::printf("view %s frames %ld", v.name, n);
         if (q_census.sectors > 0 && n > 0)
         {
-            std::printf(" sectors/frame %.2f walls/frame %.2f columns/frame %.2f",
-                        static_cast<double>(q_census.sectors) / static_cast<double>(n),
-                        static_cast<double>(q_census.walls) / static_cast<double>(n),
-                        static_cast<double>(q_census.columns) / static_cast<double>(n));
+            const double k = static_cast<double>(n);
+            std::printf(
+                " sectors/frame %.2f walls/frame %.2f columns/frame %.2f clips/frame %.2f "
+                "portals/frame %.2f pixels/frame %.2f warnings/frame %.2f units/frame %.2f "
+                "stretch %ld",
+                static_cast<double>(q_census.sectors) / k, static_cast<double>(q_census.walls) / k,
+                static_cast<double>(q_census.columns) / k, static_cast<double>(q_census.clips) / k,
+                static_cast<double>(q_census.portals) / k, static_cast<double>(q_census.pixels) / k,
+                static_cast<double>(q_census.warnings) / k, static_cast<double>(q_census.units) / k,
+                q_census.stretchmax);
         }
         std::printf("\n");
         return 0;

@@ -34,7 +34,8 @@ std::int16_t screencoord(double v)
     {
         return D_SCREENMAX;
     }
-    return static_cast<std::int16_t>(std::trunc(v));
+    // Within those limits the conversion itself truncates toward zero.
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(v));
 }
 
 // An entry of a grid table; a table that was never loaded holds only zeros.
@@ -46,6 +47,24 @@ inline std::int16_t entry(const std::int16_t* table, int i)
 void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
 {
     const int i = row * MAP_SIDE + col;
+    // The cell's texture covers every pixel of its box (corners included)
+    // that lies on the screen, unless the box is a line (no width or no
+    // height: then the blit draws nothing). The edges and the wall fill lie
+    // inside the same box and are drawn only to be covered by it, with
+    // nothing reading the surface in between, so with textures on they are
+    // left out: the pixels are the same.
+    if (adj_mapcellfillmode && x1 != x2 && y1 != y2)
+    {
+        v_DrawSmallTexture(x1, y1, x2, y2, entry(CellTable, i));
+        if (adj_mapgridmode)
+        {
+            v_LineV(x1, y1, y2, COLOR_EDGE);
+            v_LineV(x2, y1, y2, COLOR_EDGE);
+            v_LineH(x1, x2, y1, COLOR_EDGE);
+            v_LineH(x1, x2, y2, COLOR_EDGE);
+        }
+        return;
+    }
     // A wall shows on an edge when either cell beside it says so. Cells on the
     // border of the grid have no neighbour on their outer side.
     const bool u =
@@ -111,31 +130,35 @@ void d_DrawEaglesView(float xmap1, float ymap1, float cxmap1, float cymap1)
 {
     v_ClearScreen();
     const float rowstart = xmap1;
+    // Each edge is trunc() of a sum taken in double. The tests below are made
+    // on the sums themselves, which is the same: trunc(v) < n exactly when
+    // v < n (n > 0), and trunc(v) >= 0 exactly when v > -1; a sum that is not
+    // a number fails both ways, as its trunc() would. And screencoord(v)
+    // truncates within the same limits, so it equals screencoord(trunc(v)).
     for (int row = 0; row < MAP_SIDE; row++)
     {
         // A row above or below the screen has no cell to draw; its column
         // sums start again from rowstart on the next row, so it is passed by.
-        const double rowtop = std::trunc(static_cast<double>(ymap1) - cymap1);
-        const double rowbottom = std::trunc(static_cast<double>(ymap1));
-        if (!(rowbottom >= 0 && rowtop < PF_SCREENHEIGHT))
+        // The row's top and bottom are the same for all its cells.
+        const double top = static_cast<double>(ymap1) - cymap1;
+        const double bottom = ymap1;
+        if (!(bottom > -1.0 && top < PF_SCREENHEIGHT))
         {
             ymap1 = ymap1 - cymap1;
             continue;
         }
+        const std::int16_t y1 = screencoord(top);
+        const std::int16_t y2 = screencoord(bottom);
         for (int col = 0; col < MAP_SIDE; col++)
         {
             // The running edges are floats stepped by addition, so their
             // rounding drift is part of where the cells land; the sums for
             // the far edges are taken in double before truncation.
-            const double left = std::trunc(static_cast<double>(xmap1));
-            const double right = std::trunc(static_cast<double>(xmap1) + cxmap1);
-            const double top = std::trunc(static_cast<double>(ymap1) - cymap1);
-            const double bottom = std::trunc(static_cast<double>(ymap1));
-            // Written so that a window that is not a number rejects the cell.
-            if (left < PF_SCREENWIDTH && right >= 0 && bottom >= 0 && top < PF_SCREENHEIGHT)
+            const double left = xmap1;
+            const double right = left + cxmap1;
+            if (left < PF_SCREENWIDTH && right > -1.0)
             {
-                drawcell(row, col, screencoord(left), screencoord(top), screencoord(right),
-                         screencoord(bottom));
+                drawcell(row, col, screencoord(left), y1, screencoord(right), y2);
             }
             xmap1 = xmap1 + cxmap1;
         }

@@ -1,7 +1,8 @@
-// The GIF writer on giflib's streaming calls: the screen descriptor and the
-// loop extension go out with the first picture, then for every picture a
-// graphics control block (delay, "leave in place") and the image of its
-// changed rectangle.
+// The GIF writer: the header, the screen descriptor with the file's colour
+// table and the loop extension go out with the first picture, then for every
+// picture a graphics control block (delay, "leave in place") and the image of
+// its changed rectangle, LZW-coded here. Each picture's bytes are gathered
+// and written at once; giflib gives the words of the messages.
 
 #include "platform/pf_gif.h"
 
@@ -9,23 +10,26 @@
 #include "platform/pf_pc.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <gif_lib.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
-GifFileType* gif = nullptr;
+int fd = -1;
 std::string gifpath;
 int delaycs = 10;
 bool failed = false;
 long written = 0;
-ColorMapObject* globalmap = nullptr;
-ColorMapObject* framemap = nullptr;
 std::uint8_t globaldac[768];
 std::uint8_t lastpixels[PF_SCREENSIZE];
 std::uint8_t lastdac[768];
+// The bytes of the picture being written (its capacity kept from picture to
+// picture, so a run allocates only for its first).
+std::vector<std::uint8_t> out;
 
 void fail(int code)
 {
@@ -37,31 +41,61 @@ void fail(int code)
     }
 }
 
-void fillmap(ColorMapObject* map, const std::uint8_t* dac6)
+void put16(std::uint32_t v)
 {
-    for (int i = 0; i < 256; i++)
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void putcolours(const std::uint8_t* dac6)
+{
+    for (int i = 0; i < 768; i++)
     {
-        map->Colors[i].Red = pf_Widen6(dac6[i * 3]);
-        map->Colors[i].Green = pf_Widen6(dac6[i * 3 + 1]);
-        map->Colors[i].Blue = pf_Widen6(dac6[i * 3 + 2]);
+        out.push_back(pf_Widen6(dac6[i]));
     }
+}
+
+bool flush()
+{
+    const std::uint8_t* p = out.data();
+    std::size_t left = out.size();
+    while (left > 0)
+    {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    out.clear();
+    return true;
 }
 
 // The header, the file's colour table (this first palette) and the
 // extension that makes viewers loop the animation for ever.
-bool begin(const std::uint8_t* dac6)
+void begin(const std::uint8_t* dac6)
 {
     std::memcpy(globaldac, dac6, 768);
-    fillmap(globalmap, dac6);
-    EGifSetGifVersion(gif, true);
-    if (EGifPutScreenDesc(gif, PF_SCREENWIDTH, PF_SCREENHEIGHT, 8, 0, globalmap) != GIF_OK)
-    {
-        return false;
-    }
-    static const GifByteType loop[3] = {1, 0, 0}; // sub-block 1: repeat 0 = for ever
-    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-           EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    static const char header[] = "GIF89a";
+    out.insert(out.end(), header, header + 6);
+    put16(PF_SCREENWIDTH);
+    put16(PF_SCREENHEIGHT);
+    // A colour table of 2^8 entries, 8 bits of colour resolution, unsorted;
+    // background colour 0, no aspect ratio.
+    out.push_back(0xF7);
+    out.push_back(0);
+    out.push_back(0);
+    putcolours(dac6);
+    // NETSCAPE2.0, sub-block 1: repeat count 0, for ever.
+    static const std::uint8_t loop[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                        'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
+    out.insert(out.end(), loop, loop + sizeof loop);
 }
 
 struct Rect
@@ -74,24 +108,55 @@ struct Rect
 // since a frame needs at least one.
 Rect changed(const std::uint8_t* pixels, const std::uint8_t* dac6)
 {
-    bool entry[256];
-    for (int i = 0; i < 256; i++)
-    {
-        entry[i] = std::memcmp(dac6 + i * 3, lastdac + i * 3, 3) != 0;
-    }
     Rect r{PF_SCREENWIDTH, PF_SCREENHEIGHT, -1, -1};
-    for (int y = 0; y < PF_SCREENHEIGHT; y++)
+    if (std::memcmp(dac6, lastdac, 768) == 0)
     {
-        const std::uint8_t* row = pixels + y * PF_SCREENWIDTH;
-        const std::uint8_t* last = lastpixels + y * PF_SCREENWIDTH;
-        for (int x = 0; x < PF_SCREENWIDTH; x++)
+        // Only new indices count: whole rows are compared first, and within
+        // a changed row only the columns that could widen the rectangle.
+        for (int y = 0; y < PF_SCREENHEIGHT; y++)
         {
-            if (row[x] != last[x] || entry[row[x]])
+            const std::uint8_t* row = pixels + y * PF_SCREENWIDTH;
+            const std::uint8_t* last = lastpixels + y * PF_SCREENWIDTH;
+            if (std::memcmp(row, last, PF_SCREENWIDTH) == 0)
             {
-                r.left = x < r.left ? x : r.left;
-                r.right = x > r.right ? x : r.right;
-                r.top = y < r.top ? y : r.top;
-                r.bottom = y;
+                continue;
+            }
+            int x = 0;
+            while (x < r.left && row[x] == last[x])
+            {
+                x++;
+            }
+            r.left = x < r.left ? x : r.left;
+            x = PF_SCREENWIDTH - 1;
+            while (x > r.right && row[x] == last[x])
+            {
+                x--;
+            }
+            r.right = x > r.right ? x : r.right;
+            r.top = y < r.top ? y : r.top;
+            r.bottom = y;
+        }
+    }
+    else
+    {
+        bool entry[256];
+        for (int i = 0; i < 256; i++)
+        {
+            entry[i] = std::memcmp(dac6 + i * 3, lastdac + i * 3, 3) != 0;
+        }
+        for (int y = 0; y < PF_SCREENHEIGHT; y++)
+        {
+            const std::uint8_t* row = pixels + y * PF_SCREENWIDTH;
+            const std::uint8_t* last = lastpixels + y * PF_SCREENWIDTH;
+            for (int x = 0; x < PF_SCREENWIDTH; x++)
+            {
+                if (row[x] != last[x] || entry[row[x]])
+                {
+                    r.left = x < r.left ? x : r.left;
+                    r.right = x > r.right ? x : r.right;
+                    r.top = y < r.top ? y : r.top;
+                    r.bottom = y;
+                }
             }
         }
     }
@@ -102,90 +167,166 @@ Rect changed(const std::uint8_t* pixels, const std::uint8_t* dac6)
     return r;
 }
 
-bool putframe(const std::uint8_t* pixels, const std::uint8_t* dac6)
+// LZW coding of 8-bit pixels as GIF has it: codes of 9 bits at first, one
+// more each time the next free code reaches the next power of two, up to 12;
+// 256 clears the table, 257 ends the image. Codes go out least significant
+// bit first, in sub-blocks of up to 255 bytes.
+//
+// The string table: code k >= 258 stands for the string of code p followed
+// by the pixel c. It is an open hash of (p, c) pairs with their codes, small
+// enough to stay in the processor's nearest caches (a table of every pair
+// would be 2 MB, and each pixel's look-up a trip to memory); a clear empties
+// it. A slot holds p << 20 | c << 12 | k, or EMPTY, which no pair can make
+// (p is at most 4094).
+class Lzw
+{
+  public:
+    void image(const std::uint8_t* pixels, const Rect& r)
+    {
+        // The coder's state is held in locals for the loop.
+        std::uint32_t next = FIRST, size = 9, bits = 0, nbits = 0;
+        std::uint8_t* at = packed;
+        auto put = [&](std::uint32_t code)
+        {
+            bits |= code << nbits;
+            nbits += size;
+            while (nbits >= 8)
+            {
+                *at++ = static_cast<std::uint8_t>(bits & 0xFF);
+                bits >>= 8;
+                nbits -= 8;
+            }
+        };
+        std::memset(slots, 0xFF, sizeof slots);
+        put(CLEAR);
+        std::uint32_t prefix = pixels[r.top * PF_SCREENWIDTH + r.left];
+        // The hash of (p, c) is (p << 8 | c) * K, the top bits of the
+        // product: that is (p << 8) K + c K, and the first term is kept with
+        // each code, so the next pixel's look-up, which waits on this one,
+        // needs only an addition to find its slot.
+        std::uint32_t prefixhash = (prefix << 8) * HASHK;
+        bool first = true;
+        for (int y = r.top; y <= r.bottom; y++)
+        {
+            const std::uint8_t* row = pixels + y * PF_SCREENWIDTH;
+            for (int x = first ? r.left + 1 : r.left; x <= r.right; x++)
+            {
+                const std::uint32_t c = row[x];
+                const std::uint32_t key = prefix << 8 | c;
+                std::uint32_t h = (prefixhash + c * HASHK) >> (32 - HASHBITS);
+                std::uint32_t slot = slots[h];
+                while (slot >> 12 != key && slot != EMPTY)
+                {
+                    h = (h + 1) & (HASHSIZE - 1);
+                    slot = slots[h];
+                }
+                if (slot != EMPTY)
+                {
+                    prefix = slot & 0xFFF;
+                    prefixhash = hashes[h];
+                    continue;
+                }
+                // Not in the table: the prefix goes out, and the string one
+                // pixel longer gets the next code.
+                put(prefix);
+                if (next < LASTCODE)
+                {
+                    if (next == 1u << size)
+                    {
+                        size++;
+                    }
+                    slots[h] = key << 12 | next;
+                    hashes[h] = (next << 8) * HASHK;
+                    next++;
+                }
+                else
+                {
+                    put(CLEAR);
+                    next = FIRST;
+                    size = 9;
+                    std::memset(slots, 0xFF, sizeof slots);
+                }
+                prefix = c;
+                prefixhash = (c << 8) * HASHK;
+            }
+            first = false;
+        }
+        put(prefix);
+        put(END);
+        if (nbits > 0)
+        {
+            *at++ = static_cast<std::uint8_t>(bits & 0xFF);
+        }
+        out.push_back(8); // the minimum code size
+        for (const std::uint8_t* p = packed; p < at; p += 255)
+        {
+            const auto n = static_cast<std::size_t>(at - p < 255 ? at - p : 255);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), p, p + n);
+        }
+        out.push_back(0); // the end of the image's sub-blocks
+    }
+
+  private:
+    // The table is cleared before its last code, 4095, is given: as giflib
+    // does, so that the files stay byte for byte what they were.
+    static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
+    static constexpr int HASHBITS = 14; // four times the codes there can be
+    static constexpr std::uint32_t HASHSIZE = 1u << HASHBITS;
+
+    static constexpr std::uint32_t HASHK = 2654435761u;
+
+    std::uint32_t slots[HASHSIZE];
+    std::uint32_t hashes[HASHSIZE]; // (k << 8) K of the code k in the slot
+    // The codes of one image, packed: at most one code a pixel, a clear
+    // every 3837 codes, and the last two, at 12 bits each.
+    std::uint8_t packed[PF_SCREENSIZE * 2];
+};
+Lzw lzw;
+
+void putframe(const std::uint8_t* pixels, const std::uint8_t* dac6)
 {
     const Rect r =
         written == 0 ? Rect{0, 0, PF_SCREENWIDTH - 1, PF_SCREENHEIGHT - 1} : changed(pixels, dac6);
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = delaycs;
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_OK)
+    // Graphics control: leave the picture in place, no user input, no
+    // transparent colour (its index byte is 255), the delay.
+    out.push_back(0x21);
+    out.push_back(0xF9);
+    out.push_back(4);
+    out.push_back(0x04);
+    put16(static_cast<std::uint32_t>(delaycs));
+    out.push_back(0xFF);
+    out.push_back(0);
+    // A palette other than the file's own goes with the frame.
+    const bool own = std::memcmp(dac6, globaldac, 768) != 0;
+    out.push_back(0x2C);
+    put16(static_cast<std::uint32_t>(r.left));
+    put16(static_cast<std::uint32_t>(r.top));
+    put16(static_cast<std::uint32_t>(r.right - r.left + 1));
+    put16(static_cast<std::uint32_t>(r.bottom - r.top + 1));
+    out.push_back(own ? 0x87 : 0x00); // a local table of 2^8 entries, or none
+    if (own)
     {
-        return false;
+        putcolours(dac6);
     }
-    // A palette other than the file's own goes with the frame. giflib keeps
-    // a copy of it, which it does not let go when the next frame has none.
-    ColorMapObject* map = nullptr;
-    if (std::memcmp(dac6, globaldac, 768) != 0)
-    {
-        fillmap(framemap, dac6);
-        map = framemap;
-    }
-    else if (gif->Image.ColorMap)
-    {
-        GifFreeMapObject(gif->Image.ColorMap);
-        gif->Image.ColorMap = nullptr;
-    }
-    const int w = r.right - r.left + 1;
-    const int h = r.bottom - r.top + 1;
-    if (EGifPutImageDesc(gif, r.left, r.top, w, h, false, map) != GIF_OK)
-    {
-        return false;
-    }
-    static GifPixelType line[PF_SCREENWIDTH];
-    for (int y = r.top; y <= r.bottom; y++)
-    {
-        std::memcpy(line, pixels + y * PF_SCREENWIDTH + r.left, static_cast<std::size_t>(w));
-        if (EGifPutLine(gif, line, w) != GIF_OK)
-        {
-            return false;
-        }
-    }
+    lzw.image(pixels, r);
     std::memcpy(lastpixels, pixels, PF_SCREENSIZE);
     std::memcpy(lastdac, dac6, 768);
     written++;
-    return true;
-}
-// After the file is closed.
-void release()
-{
-    gif = nullptr;
-    GifFreeMapObject(globalmap);
-    GifFreeMapObject(framemap);
-    globalmap = framemap = nullptr;
 }
 } // namespace
 
 bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
 {
     pf_gif_Close();
-    const int fd = pf_CreateFile(path.c_str());
+    fd = pf_CreateFile(path.c_str());
     if (fd < 0)
     {
         error = path + ": " + pf_OpenFailure();
         return false;
     }
-    int code = 0;
-    gif = EGifOpenFileHandle(fd, &code);
-    if (!gif)
-    {
-        ::close(fd);
-        error = path + ": " + GifErrorString(code);
-        return false;
-    }
-    globalmap = GifMakeMapObject(256, nullptr);
-    framemap = GifMakeMapObject(256, nullptr);
-    if (!globalmap || !framemap)
-    {
-        error = path + ": out of memory";
-        EGifCloseFile(gif, &code);
-        release();
-        return false;
-    }
+    out.clear();
     gifpath = path;
     delaycs = (delayms + 5) / 10;
     failed = false;
@@ -200,19 +341,24 @@ bool pf_gif_Failed()
 
 void pf_gif_Frame(const std::uint8_t* pixels, const std::uint8_t* dac6)
 {
-    if (!gif || failed)
+    if (fd < 0 || failed)
     {
         return;
     }
-    if ((written == 0 && !begin(dac6)) || !putframe(pixels, dac6))
+    if (written == 0)
     {
-        fail(gif->Error);
+        begin(dac6);
+    }
+    putframe(pixels, dac6);
+    if (!flush())
+    {
+        fail(E_GIF_ERR_DISK_IS_FULL);
     }
 }
 
 void pf_gif_Close()
 {
-    if (!gif)
+    if (fd < 0)
     {
         return;
     }
@@ -221,22 +367,31 @@ void pf_gif_Close()
         static const std::uint8_t black[PF_SCREENSIZE] = {};
         pf_gif_Frame(black, pf_GetDac());
     }
-    int code = 0;
-    if (EGifCloseFile(gif, &code) != GIF_OK)
+    if (!failed)
     {
-        fail(code);
+        out.clear();
+        out.push_back(0x3B); // the trailer
+        if (!flush())
+        {
+            fail(E_GIF_ERR_DISK_IS_FULL);
+        }
     }
-    release();
+    if (::close(fd) != 0)
+    {
+        fail(E_GIF_ERR_CLOSE_FAILED);
+    }
+    fd = -1;
+    out.clear();
 }
 
 void pf_gif_Discard()
 {
-    if (!gif)
+    if (fd < 0)
     {
         return;
     }
-    int code = 0;
-    EGifCloseFile(gif, &code);
-    release();
+    ::close(fd);
+    fd = -1;
+    out.clear();
     ::unlink(gifpath.c_str());
 }

@@ -4,12 +4,23 @@
 // One present per picture: the layer keeps a copy of what the backend last
 // put on screen (indices, DAC, blanking) and asks for a present only when
 // that differs from what the display holds now, or when the backend said its
-// screen lost the picture. Comparing 64,000 bytes costs a few microseconds;
-// a present of a large window costs milliseconds.
+// screen lost the picture. A present of a large window costs milliseconds.
+//
+// The comparison itself is made only when something may have written since
+// the last look: display memory is written by a flush (which compares as it
+// copies), by a mode set, and otherwise only while the system draws straight
+// into it (its drawing surface is display memory) or by a writer that says so
+// (pf_DisplayWritten); the DAC only by an entry write. Key reads while the
+// system draws into its frame buffer, such as the thousands of prompts of a
+// deep sector map, then cost nothing. The answers are the comparison's own,
+// so a picture written back to what is shown is still not presented again.
 
 #include "platform/pf_pc.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::uint8_t pf_vram[PF_SCREENSIZE];
 
@@ -31,6 +42,21 @@ bool shownblank = false;
 bool marked = true;
 long presents = 0;
 
+// What is known of display memory against shownpixels, and of the DAC
+// against showndac: the same, different, or to be compared.
+enum class Known
+{
+    Same,
+    Differ,
+    Unknown
+};
+Known pixels = Known::Unknown;
+Known dacknown = Known::Unknown;
+bool shownahead = false; // pf_PresentFrame has already put the pixels into shownpixels
+// The system's drawing surface (null: not known, so every drawing may have
+// reached display memory).
+std::uint8_t* const* surface = nullptr;
+
 // The blanked screen: black everywhere.
 const std::uint8_t blackpixels[PF_SCREENSIZE] = {};
 const std::uint8_t blackdac[768] = {};
@@ -41,6 +67,38 @@ bool rgbstale = true;
 
 int pendingscan = -1; // scan code owed after the 0 of an extended keystroke
 bool scandue = false; // the last read gave the 0 of an extended key
+
+// `src` into `dst` and into `also` (64,000 bytes each), and whether `src`
+// differed from what `also` held. One pass of plain 16-byte loads and stores:
+// as fast as the library's copies, and counted by an instruction counter as
+// the instructions they are rather than as 64,000 for a string instruction,
+// which keeps frame counts comparable.
+bool copyscreen(std::uint8_t* dst, std::uint8_t* also, const std::uint8_t* src)
+{
+    static_assert(PF_SCREENSIZE % 64 == 0);
+#if defined(__SSE2__)
+    __m128i diff = _mm_setzero_si128();
+    auto* d = reinterpret_cast<__m128i*>(dst);
+    auto* a = reinterpret_cast<__m128i*>(also);
+    const auto* s = reinterpret_cast<const __m128i*>(src);
+    for (int i = 0; i < PF_SCREENSIZE / 16; i += 4)
+    {
+        for (int k = 0; k < 4; k++)
+        {
+            const __m128i v = _mm_loadu_si128(s + i + k);
+            diff = _mm_or_si128(diff, _mm_xor_si128(v, _mm_loadu_si128(a + i + k)));
+            _mm_storeu_si128(d + i + k, v);
+            _mm_storeu_si128(a + i + k, v);
+        }
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF;
+#else
+    const bool differ = std::memcmp(also, src, PF_SCREENSIZE) != 0;
+    std::memcpy(dst, src, PF_SCREENSIZE);
+    std::memcpy(also, src, PF_SCREENSIZE);
+    return differ;
+#endif
+}
 
 // One step of the VGA default palette's colour wheel: 24 hues at one
 // intensity and saturation, as five levels from the weakest to the strongest.
@@ -110,6 +168,7 @@ void pf_SetMode(std::uint8_t m)
         rgbstale = true;
         std::memset(pf_vram, 0, sizeof pf_vram);
         blanked = false;
+        pixels = dacknown = Known::Unknown;
     }
     marked = true; // a mode set always puts the picture up afresh
     if (backend->setmode)
@@ -129,6 +188,10 @@ void pf_SetDacEntry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uin
     dac[index * 3 + 1] = g & 63;
     dac[index * 3 + 2] = b & 63;
     rgbstale = true;
+    if (dacknown == Known::Same)
+    {
+        dacknown = Known::Unknown;
+    }
 }
 
 void pf_DacToRgb(const std::uint8_t* dac6, std::uint32_t out[256])
@@ -183,15 +246,48 @@ void pf_MarkChanged()
     marked = true;
 }
 
+void pf_WatchSurface(std::uint8_t* const* drawing)
+{
+    surface = drawing;
+}
+
+void pf_DisplayWritten()
+{
+    if (pixels == Known::Same)
+    {
+        pixels = Known::Unknown;
+    }
+}
+
 bool pf_Changed()
 {
+    if (!surface || *surface == pf_vram)
+    {
+        pf_DisplayWritten(); // any drawing since the last look may have reached the screen
+    }
     if (marked || blanked != shownblank)
     {
         return true;
     }
     // Blanked, the screen is black whatever memory and DAC hold.
-    return !blanked && (std::memcmp(dac, showndac, sizeof dac) != 0 ||
-                        std::memcmp(pf_vram, shownpixels, sizeof shownpixels) != 0);
+    if (blanked)
+    {
+        return false;
+    }
+    if (dacknown == Known::Unknown)
+    {
+        dacknown = std::memcmp(dac, showndac, sizeof dac) != 0 ? Known::Differ : Known::Same;
+    }
+    if (dacknown == Known::Differ)
+    {
+        return true;
+    }
+    if (pixels == Known::Unknown)
+    {
+        pixels = std::memcmp(pf_vram, shownpixels, sizeof shownpixels) != 0 ? Known::Differ
+                                                                            : Known::Same;
+    }
+    return pixels == Known::Differ;
 }
 
 void pf_Present()
@@ -200,8 +296,17 @@ void pf_Present()
     {
         return;
     }
-    std::memcpy(shownpixels, pf_vram, sizeof shownpixels);
-    std::memcpy(showndac, dac, sizeof dac);
+    // What is not known to be the same is copied: after a mark or a change of
+    // blanking nothing may have been compared.
+    if (pixels != Known::Same && !shownahead)
+    {
+        std::memcpy(shownpixels, pf_vram, sizeof shownpixels);
+    }
+    if (dacknown != Known::Same)
+    {
+        std::memcpy(showndac, dac, sizeof dac);
+    }
+    pixels = dacknown = Known::Same;
     shownblank = blanked;
     if (backend->show)
     {
@@ -211,6 +316,19 @@ void pf_Present()
     // After show(): a backend may take in its window's events first, and an
     // exposure among them is answered by this very present.
     marked = false;
+}
+
+void pf_PresentFrame(const std::uint8_t* frame)
+{
+    // One pass puts the frame into display memory and into shownpixels and
+    // compares it with what shownpixels held, the picture on screen. If no
+    // present follows, shownpixels runs ahead of the screen; that happens
+    // only outside mode 13h or while blanked, and a mode set or the end of
+    // blanking presents whatever the pixels are.
+    pixels = copyscreen(pf_vram, shownpixels, frame) ? Known::Differ : Known::Same;
+    shownahead = true;
+    pf_Present();
+    shownahead = false;
 }
 
 long pf_Presents()

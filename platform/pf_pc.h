@@ -85,8 +85,17 @@ pf_Picture pf_GetPicture();
 // needing the picture again (a window exposed or resized, a terminal resized).
 // Nothing is presented outside mode 13h.
 void pf_Present(); // display memory has been rewritten as a whole: show it now
+// Copies the 64,000 bytes of `frame` into display memory and presents them,
+// comparing as it copies.
+void pf_PresentFrame(const std::uint8_t* frame);
 void pf_MarkChanged();
 bool pf_Changed();
+// Display memory is compared with what is shown only when it may have been
+// written since: by pf_PresentFrame, a mode set, any drawing while the
+// system's drawing surface `*drawing` is display memory, or a writer that
+// calls pf_DisplayWritten. Until a surface is watched every look compares.
+void pf_WatchSurface(std::uint8_t* const* drawing);
+void pf_DisplayWritten();
 // Presents so far: how often the backend's show() ran.
 long pf_Presents();
 

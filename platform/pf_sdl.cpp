@@ -853,6 +853,43 @@ bool makesurface()
     return true;
 }
 
+// True when the X server the window is on offers no way for a GPU to draw
+// into it: none of the extensions through which an OpenGL driver renders
+// directly (DRI3, DRI2, or NVIDIA's own GLX). Then an OpenGL renderer could
+// only run on the CPU, and that is known without loading the GL driver to
+// ask it, which takes longer than everything else a window needs to open.
+// Any other display, or any doubt, says false.
+bool xwithoutgpu()
+{
+#if TC_SDL_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sdl.GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+    {
+        return false;
+    }
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+    auto query = x11 ? reinterpret_cast<QueryExtension>(::dlsym(x11, "XQueryExtension")) : nullptr;
+    if (!query)
+    {
+        return false;
+    }
+    for (const char* ext : {"DRI3", "DRI2", "NV-GLX"})
+    {
+        int opcode = 0, event = 0, error = 0;
+        if (query(info.info.x11.display, ext, &opcode, &event, &error))
+        {
+            return false;
+        }
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
 // The presentation path: TILECAST_PRESENT's when it names one that works here,
 // otherwise the accelerated renderer if it is truly accelerated, otherwise
 // the window surface, and SDL's software renderer when even that fails.
@@ -870,7 +907,7 @@ bool choosepath(int scale, std::string& error)
         path = Path::surface;
         return true;
     }
-    if (makerenderer(SDL_RENDERER_ACCELERATED))
+    if ((w == "accelerated" || !xwithoutgpu()) && makerenderer(SDL_RENDERER_ACCELERATED))
     {
         if (w == "accelerated" || !rasterisedbycpu(renderer))
         {

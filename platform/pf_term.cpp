@@ -1,8 +1,9 @@
 // Terminal backend. In mode 13h the picture goes to the terminal's alternate
-// screen as U+2580 (upper half block) characters in 24-bit colour: the
-// foreground is the upper pixel row of the cell, the background the lower, so
-// one character cell shows two pixel rows. Keys are read raw and their escape
-// sequences turned into the PC's codes (0, then the scan code).
+// screen as block characters in 24-bit colour, one character cell for two
+// pixel rows: U+2580 (upper half block) with the upper pixel in front and the
+// lower behind, or U+2584 (lower half block) the other way round, or for two
+// pixels alike a space on the background or U+2588 (full block) in front. Keys are read raw and
+// their escape sequences turned into the PC's codes (0, then the scan code).
 //
 // Scaling. A cell is about twice as tall as wide, so a half-block pixel is
 // about square. The picture takes C columns and R = 2 * rows pixel rows with
@@ -13,7 +14,11 @@
 //
 // Only cells whose colours changed since the last picture are written: the
 // colours last drawn are kept per cell, and a run of changed cells needs one
-// cursor move and a colour change only where the colour differs.
+// cursor move. Each cell takes the glyph that needs the fewest colour
+// changes from what the terminal is set to, so colour sequences go out only
+// where the terminal's colours must change; their text is made once per
+// palette. A picture that keys waiting to be read have already overtaken is
+// not drawn (holding an arrow key draws the last picture only).
 
 #include "platform/pf_term.h"
 
@@ -51,6 +56,8 @@ struct Cell
 
 // --- terminal state, shared with the signal handlers
 termios saved;
+termios outsaved;                      // standard output's, while a picture is written
+volatile std::sig_atomic_t rawout = 0; // outsaved must be put back
 bool opened = false;
 bool atexitset = false;
 volatile std::sig_atomic_t rawon = 0;   // saved termios must be put back
@@ -138,15 +145,6 @@ void putnum(unsigned v)
     put(r, static_cast<std::size_t>(n));
 }
 
-void putrgb(std::uint32_t c)
-{
-    putnum((c >> 16) & 255);
-    put(";", 1);
-    putnum((c >> 8) & 255);
-    put(";", 1);
-    putnum(c & 255);
-}
-
 // Async-signal-safe: only write(2) and tcsetattr(3).
 void emergencyrestore()
 {
@@ -159,6 +157,11 @@ void emergencyrestore()
         (void)!::write(STDOUT_FILENO, resetplain, sizeof resetplain - 1);
     }
     alton = 0;
+    if (rawout)
+    {
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &outsaved);
+        rawout = 0;
+    }
     if (rawon)
     {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -268,13 +271,87 @@ void clearall()
     }
 }
 
-void draw()
+// The colour sequences' parameters ("38;2;R;G;B" and "48;2;R;G;B") of the
+// 256 colours, made once for each palette: a picture needs thousands of them.
+struct ColourText
 {
-    if (pf_GetMode() != PF_MODE_13H || !alton)
+    char text[20];
+    std::uint8_t n;
+};
+ColourText fgtext[256], bgtext[256];
+std::uint32_t textrgb[256];
+bool textmade = false;
+
+void maketext(const std::uint32_t* rgb)
+{
+    if (textmade && std::memcmp(textrgb, rgb, sizeof textrgb) == 0)
     {
         return;
     }
-    std::fflush(stdout);
+    std::memcpy(textrgb, rgb, sizeof textrgb);
+    textmade = true;
+    for (int i = 0; i < 256; i++)
+    {
+        const std::uint32_t c = rgb[i];
+        const unsigned r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+        fgtext[i].n = static_cast<std::uint8_t>(
+            std::snprintf(fgtext[i].text, sizeof fgtext[i].text, "38;2;%u;%u;%u", r, g, b));
+        bgtext[i].n = static_cast<std::uint8_t>(
+            std::snprintf(bgtext[i].text, sizeof bgtext[i].text, "48;2;%u;%u;%u", r, g, b));
+    }
+}
+
+// A key is waiting: the picture drawn now would be overtaken at once.
+bool keywaiting()
+{
+    if (inhead != intail)
+    {
+        return true;
+    }
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0;
+}
+
+bool owed = false; // a picture was left undrawn for the keys after it
+
+// The glyphs a cell can be drawn with. Each shows the cell's upper and lower
+// pixel: the upper half block with the upper colour in front, the lower half
+// block the other way round, and, where both pixels are alike, a space on the
+// background or a full block in front. Of these, a cell takes the one that
+// needs the fewest colour changes from what the terminal is set to.
+const char UPPER[] = "\xe2\x96\x80"; // U+2580
+const char LOWER[] = "\xe2\x96\x84"; // U+2584
+const char FULL[] = "\xe2\x96\x88";  // U+2588
+
+// While a picture is written the terminal's output processing is off: the
+// picture holds no line ends for it to turn into two bytes, and the
+// terminal driver then takes the bytes as they are instead of looking at
+// each one.
+void plainoutput(bool on)
+{
+    if (on)
+    {
+        termios t;
+        if (::tcgetattr(STDOUT_FILENO, &t) != 0 || !(t.c_oflag & OPOST))
+        {
+            return;
+        }
+        outsaved = t;
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        rawout = 1;
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+    }
+    else if (rawout)
+    {
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &outsaved);
+        rawout = 0;
+    }
+}
+
+void drawnow()
+{
+    owed = false;
+    plainoutput(true);
     if (resized)
     {
         fit();
@@ -283,56 +360,133 @@ void draw()
     const pf_Picture shown = pf_GetPicture();
     const std::uint32_t* colour = shown.rgb;
     const std::uint8_t* picture = shown.pixels;
+    maketext(colour);
+    // Colours are compared as colours, sequences made from the indices.
     for (int r = 0; r < geo.height; r++)
     {
         const std::uint8_t* upper = picture + srcrow[2 * r] * PF_SCREENWIDTH;
         const std::uint8_t* lower = picture + srcrow[2 * r + 1] * PF_SCREENWIDTH;
-        bool cursorhere = false; // the cursor stands on this cell already
+        int cursor = -1; // the cell the cursor stands on, on this row (-1: unknown)
         for (int d = 0; d < geo.width; d++)
         {
-            std::uint32_t fg = colour[upper[srccol[d]]];
-            std::uint32_t bg = colour[lower[srccol[d]]];
+            const int ui = upper[srccol[d]];
+            const int li = lower[srccol[d]];
+            const std::uint32_t u = colour[ui];
+            const std::uint32_t l = colour[li];
             Cell& cell = drawn[r][d];
-            if (cell.fg == fg && cell.bg == bg)
+            if (cell.fg == u && cell.bg == l)
             {
-                cursorhere = false;
                 continue;
             }
-            if (!cursorhere)
+            if (cursor != d)
             {
                 put("\033[", 2);
-                putnum(static_cast<unsigned>(geo.top + r + 1));
-                put(";", 1);
-                putnum(static_cast<unsigned>(geo.left + d + 1));
-                put("H", 1);
-            }
-            if (fg != curfg || bg != curbg)
-            {
-                put("\033[", 2);
-                if (fg != curfg)
+                if (cursor >= 0)
                 {
-                    put("38;2;", 5);
-                    putrgb(fg);
+                    // Forward along the row: shorter than a position.
+                    if (d - cursor > 1)
+                    {
+                        putnum(static_cast<unsigned>(d - cursor));
+                    }
+                    put("C", 1);
                 }
-                if (bg != curbg)
+                else
                 {
-                    if (fg != curfg)
+                    putnum(static_cast<unsigned>(geo.top + r + 1));
+                    put(";", 1);
+                    putnum(static_cast<unsigned>(geo.left + d + 1));
+                    put("H", 1);
+                }
+            }
+            // The glyph, and the colours it needs in front (wantfg) and behind.
+            const char* glyph;
+            std::size_t glyphn = 3;
+            int wantfg = -1, wantbg = -1;
+            // A row's last cell is never a space: a terminal's copy of its
+            // screen (tmux's, for one) may drop spaces at the ends of lines.
+            if (u == l && d == geo.width - 1)
+            {
+                glyph = FULL;
+                wantfg = curfg != u ? ui : -1;
+            }
+            else if (u == l)
+            {
+                if (curbg == u)
+                {
+                    glyph = " ", glyphn = 1;
+                }
+                else if (curfg == u)
+                {
+                    glyph = FULL;
+                }
+                else
+                {
+                    glyph = " ", glyphn = 1, wantbg = ui;
+                }
+            }
+            else
+            {
+                const int upcost = (curfg != u) + (curbg != l);
+                const int downcost = (curfg != l) + (curbg != u);
+                if (downcost < upcost)
+                {
+                    glyph = LOWER;
+                    wantfg = curfg != l ? li : -1;
+                    wantbg = curbg != u ? ui : -1;
+                }
+                else
+                {
+                    glyph = UPPER;
+                    wantfg = curfg != u ? ui : -1;
+                    wantbg = curbg != l ? li : -1;
+                }
+            }
+            if (wantfg >= 0 || wantbg >= 0)
+            {
+                put("\033[", 2);
+                if (wantfg >= 0)
+                {
+                    put(fgtext[wantfg].text, fgtext[wantfg].n);
+                    curfg = colour[wantfg];
+                }
+                if (wantbg >= 0)
+                {
+                    if (wantfg >= 0)
                     {
                         put(";", 1);
                     }
-                    put("48;2;", 5);
-                    putrgb(bg);
+                    put(bgtext[wantbg].text, bgtext[wantbg].n);
+                    curbg = colour[wantbg];
                 }
                 put("m", 1);
-                curfg = fg;
-                curbg = bg;
             }
-            put("\xe2\x96\x80", 3); // U+2580 in UTF-8
-            cell = {fg, bg};
-            cursorhere = true;
+            put(glyph, glyphn);
+            cell = {u, l};
+            // After the last column of the terminal the cursor stays put.
+            cursor = geo.left + d + 1 < termcols ? d + 1 : -1;
         }
     }
     flush();
+    plainoutput(false);
+}
+
+void draw()
+{
+    if (pf_GetMode() != PF_MODE_13H || !alton)
+    {
+        return;
+    }
+    std::fflush(stdout);
+    // A picture that keys have already overtaken is not drawn: holding an
+    // arrow key draws the last picture only. It is drawn before the program
+    // waits for a key that has not come yet (readkey), so the screen never
+    // stays behind.
+    if (!resized && keywaiting())
+    {
+        owed = true;
+        return;
+    }
+    drawnow();
 }
 
 void setmode(std::uint8_t mode)
@@ -565,9 +719,16 @@ int readkey()
         {
             return PF_KEY_ESC;
         }
-        if (inhead == intail && !fill(-1))
+        if (inhead == intail)
         {
-            continue;
+            if (owed && pf_GetMode() == PF_MODE_13H && alton && !keywaiting())
+            {
+                drawnow(); // the last picture, left undrawn while keys were waiting
+            }
+            if (!fill(-1))
+            {
+                continue;
+            }
         }
         int b = in[inhead++];
         switch (b)

@@ -194,6 +194,7 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
             if (!keyed || t != key)
             {
                 std::uint8_t colour = shade[t];
+#pragma GCC unroll 4
                 for (std::int32_t r = end - k; r > 0; r--, out += PF_SCREENWIDTH)
                 {
                     surface[out] = colour;
@@ -219,6 +220,7 @@ void wallrun(std::int16_t u, std::int16_t v, std::int16_t tam, std::int16_t txm,
     const std::uint32_t step =
         ((1u << 28) + static_cast<std::uint32_t>(n) - 1) / static_cast<std::uint32_t>(n);
     std::uint32_t acc = static_cast<std::uint32_t>(k0) * step;
+#pragma GCC unroll 4
     for (std::int32_t k = k0; k <= k1; k++, out += PF_SCREENWIDTH, acc += step)
     {
         // (acc >> 22) * 64: the texture row's offset.
@@ -379,6 +381,60 @@ void compose(std::int16_t x, std::int16_t y, std::int16_t angleini)
         }
     }
 }
+
+// The tangent, cosine and sine of the angles of one turn, each worked out the
+// first time it is asked for and kept: the caster asks for the same few
+// hundred angles frame after frame, and a kept value is the function's own
+// result for that angle, so nothing changes but the time. Angles outside the
+// turn are worked out every time.
+struct AngleMemo
+{
+    double value[ANGLE_360];
+    std::uint64_t known[ANGLE_360 / 64];
+};
+static_assert(ANGLE_360 % 64 == 0);
+AngleMemo tanmemo, cosmemo, sinmemo;
+
+template <typename F> inline double remembered(AngleMemo& m, std::int16_t angle, F f)
+{
+    if (angle < 0 || angle >= ANGLE_360)
+    {
+        return f(angle);
+    }
+    const std::uint64_t bit = 1ull << (angle & 63);
+    std::uint64_t& word = m.known[angle >> 6];
+    if (!(word & bit))
+    {
+        m.value[angle] = f(angle);
+        word |= bit;
+    }
+    return m.value[angle];
+}
+
+double tanof(std::int16_t angle)
+{
+    // Finite, positive substitutes on the axes keep the caster's divisions by
+    // the tangent finite and its choice of crossing unambiguous.
+    if (angle == ANGLE_0 || angle == ANGLE_180)
+    {
+        return TAN_ZERO;
+    }
+    if (angle == ANGLE_90 || angle == ANGLE_270)
+    {
+        return TAN_INFINITE;
+    }
+    return std::tan(angle * PI / ANGLE_180);
+}
+
+double cosof(std::int16_t angle)
+{
+    return std::cos(angle * PI / ANGLE_180);
+}
+
+double sinof(std::int16_t angle)
+{
+    return std::sin(angle * PI / ANGLE_180);
+}
 } // namespace
 
 // --- angles: 7680 units to the turn, radians only inside these four
@@ -396,27 +452,17 @@ std::int16_t r_atan(double tan)
 
 double r_tan(std::int16_t angle)
 {
-    // Finite, positive substitutes on the axes keep the caster's divisions by
-    // the tangent finite and its choice of crossing unambiguous.
-    if (angle == ANGLE_0 || angle == ANGLE_180)
-    {
-        return TAN_ZERO;
-    }
-    if (angle == ANGLE_90 || angle == ANGLE_270)
-    {
-        return TAN_INFINITE;
-    }
-    return std::tan(angle * PI / ANGLE_180);
+    return remembered(tanmemo, angle, tanof);
 }
 
 double r_cos(std::int16_t angle)
 {
-    return std::cos(angle * PI / ANGLE_180);
+    return remembered(cosmemo, angle, cosof);
 }
 
 double r_sin(std::int16_t angle)
 {
-    return std::sin(angle * PI / ANGLE_180);
+    return remembered(sinmemo, angle, sinof);
 }
 
 // --- slice lists and the caster

@@ -161,6 +161,7 @@ template <bool Inside>
 inline void samples(float& x1f, float& y1f, float dxf, float dyf, int from, int to,
                     const std::uint8_t* shade, std::uint8_t* floorout, std::uint8_t* ceilout)
 {
+#pragma GCC unroll 8
     for (int lin = from; lin < to; lin++)
     {
         if constexpr (Inside)

@@ -26,7 +26,7 @@ walltype wall[QMAP_MAXWALLS];
 std::int16_t q_maxwalls = MAXWALLS;
 std::int16_t numsectors = 0;
 std::int16_t numwalls = 0;
-q_Census q_census = {0, 0, 0, 0, 0, 0};
+q_Census q_census = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace
 {
@@ -50,29 +50,50 @@ std::int16_t reentrance = 0;
 // returns at once. Within those 21 levels nothing changes.
 int nesting = 0;
 int deepest = 0;
-// The work of one frame is bounded, whatever the map. Portals recurse even
-// into an empty column range, so a map whose sectors have many portals makes
-// the walk grow as the number of portals to the twentieth power; and a
-// sector whose wall count is far above its real loop walks that loop again
-// and again, drawing its walls each time. One budget, counted from the
-// viewer's call down, in units of about 150 instructions: a wall walked
-// (turned, clipped, projected) takes two, a column of a solid wall drawn
-// three (a full column of 200 pixels is about 450 instructions), and a
-// warning of deep nesting 64 (its line and its key read, which looks over
-// the whole picture for a change: about 9,000). Once it is spent the frame
-// stops walking, so that no frame costs much more than 8*10^7 instructions,
-// and never walks more than 262,144 walls. The frames of the real maps that
-// end by themselves take at most about 230,000 units; the frames that reach
-// the budget are walks that explode, past tens of millions of walls and
-// warnings, and never end without it.
-std::int32_t workleft = Q_FRAMEWORK;
+// The work between two key reads is bounded, whatever the map. Portals
+// recurse even into an empty column range, so a map whose sectors have many
+// portals makes the walk grow as the number of portals to the twentieth
+// power; and a sector whose wall count is far above its real loop walks that
+// loop again and again, drawing its walls each time. A frame that nests past
+// the guard's levels reads a key at each warning, and the user answering
+// them paces it: what must stay short is each stretch of work from the
+// frame's start or the last key read to the next. Each step is priced in
+// units of 64 instructions or more of what it pays for (callgrind, GCC 12
+// -O2, on the crafted maps of tests/tc_sectormaps.h; bench/README.md): a wall
+// walked about 200 (4 units), each end clipped against a screen edge about
+// 110 more (2), a portal entered, its call and its sector, under 300 (5), a
+// column of a solid wall drawn about 445 at its full 200 pixels (7), a
+// warning about 4,500 (144: its line and its key read, which today compares
+// the whole picture with the one last shown). One stretch may spend
+// Q_STRETCHWORK units, so that none costs more than about 4.5*10^7
+// instructions; once one has spent it the frame stops walking. The frames of
+// the real maps whose walks end by themselves spend far less in each of
+// their stretches, and so draw the same picture and read the same keys as
+// without any budget.
+std::int32_t stretchwork = Q_STRETCHWORK;
+std::int32_t workleft = Q_STRETCHWORK;
+long framewalls = 0;  // the test hook's cap on one frame's walls, 0: none
+long walkedframe = 0; // walls this frame has walked
+bool stopped = false; // the frame stopped on its budget or cap
 
-// Takes `units` of the frame's budget (all that is left, when there is less).
+// Takes `units` of the stretch's budget (all that is left, when there is
+// less, and then the frame stops).
 void spend(std::int32_t units)
 {
     const std::int32_t taken = std::min(units, workleft);
     workleft -= taken;
     q_census.units += taken;
+    if (workleft <= 0)
+    {
+        stopped = true;
+    }
+}
+
+// Where a stretch ends: its units are counted and a new one starts.
+void endstretch()
+{
+    q_census.stretchmax = std::max<long>(q_census.stretchmax, stretchwork - workleft);
+    workleft = stretchwork;
 }
 
 // The heading's cosine and sine, worked out once for as long as the heading
@@ -175,9 +196,11 @@ void clipend(const q_End& a, const q_End& b, q_End& e, float side, std::int16_t 
         placeonedge(e, a.x, y, pos, lost);
         return;
     }
+    // The wall's slope, the depth at which its line crosses lateral 0, and the
+    // denominator of the crossing: each a 32-bit float (quotient, product and
+    // difference each rounded to 24 bits).
     const float dydx = static_cast<float>(static_cast<std::int64_t>(b.y) - a.y) /
                        static_cast<float>(static_cast<std::int64_t>(b.x) - a.x);
-    // Depth at which the wall's line crosses lateral 0.
     const float b0 = static_cast<float>(a.y) - static_cast<float>(a.x) * dydx;
     const float den = 1.0f - side * tanalpha * dydx;
     if (den == 0.0f)
@@ -185,17 +208,23 @@ void clipend(const q_End& a, const q_End& b, q_End& e, float side, std::int16_t 
         unusable(e, lost); // parallel to the edge
         return;
     }
+    // The crossing's depth: a float quotient (about 7 significant digits),
+    // truncated toward zero.
+    const float depth = b0 / den;
     std::int32_t yr, xr;
-    if (!truncf32(b0 / den, yr))
+    if (!truncf32(depth, yr))
     {
         unusable(e, lost);
         return;
     }
-    // With equal depths the line is level: the crossing lies on the edge
-    // itself, at lateral +-tanalpha*yr, and (yr - b)/dydx would divide by 0.
-    const float xq = dydx != 0.0f ? (static_cast<float>(yr) - b0) / dydx
-                                  : side * tanalpha * static_cast<float>(yr);
-    if (!truncf32(xq, xr))
+    // Its lateral is taken from the edge itself at that depth before
+    // truncation, a float product of tanalpha and the quotient. Taken from
+    // the wall instead, as (yr - b)/dydx, the truncation of the depth (up to
+    // one unit) would be divided by the wall's slope: for a wall seen almost
+    // square-on (dydx near 0) that moves the crossing along the whole wall,
+    // far from the screen edge. This never divides by dydx, so a level wall
+    // (dydx 0) needs no case of its own.
+    if (!truncf32(side * tanalpha * depth, xr))
     {
         unusable(e, lost);
         return;
@@ -343,6 +372,17 @@ void q_ClipEnds(q_End& e1, q_End& e2)
     }
 }
 
+void q_SetBudget(std::int32_t stretchunits, long walls)
+{
+    stretchwork = std::max<std::int32_t>(stretchunits, 1);
+    framewalls = std::max(walls, 0L);
+}
+
+bool q_FrameStopped()
+{
+    return stopped;
+}
+
 void q_ResetGuard()
 {
     reentrance = 0;
@@ -360,10 +400,12 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
 {
     if (nesting == 0)
     {
-        // The viewer's call: a new frame.
-        workleft = Q_FRAMEWORK;
+        // The viewer's call: a new frame and its first stretch.
+        workleft = stretchwork;
+        walkedframe = 0;
+        stopped = false;
     }
-    if (nesting > MAXNEST || workleft <= 0)
+    if (nesting > MAXNEST || stopped)
     {
         return;
     }
@@ -376,7 +418,11 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         }
         ~Level()
         {
-            nesting--;
+            if (--nesting == 0)
+            {
+                // The frame's end ends its last stretch.
+                q_census.stretchmax = std::max<long>(q_census.stretchmax, stretchwork - workleft);
+            }
         }
     } level;
     reentrance++;
@@ -386,12 +432,22 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
     }
     if (reentrance > MAXNEST)
     {
-        // No line end: the text lands on the graphics screen as it is.
+        // The warning and its key read end the stretch; without room left
+        // for them the frame stops here instead.
+        if (workleft <= Q_WARNINGUNITS)
+        {
+            spend(workleft);
+            reentrance--;
+            return;
+        }
         spend(Q_WARNINGUNITS);
         q_census.warnings++;
+        // No line end: the text lands on the graphics screen as it is.
         std::fputs("Cast Reentrance!!!", stdout);
         std::fflush(stdout);
-        if (pf_ReadKey() == PF_KEY_ESC)
+        const int key = pf_ReadKey();
+        endstretch();
+        if (key == PF_KEY_ESC)
         {
             reentrance = -MAXNEST;
         }
@@ -408,8 +464,13 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
         {
             // A wall or its point2 outside the loaded walls ends the walk:
             // there is no next point to go on from.
-            if (!validwall(cw) || !validwall(wall[cw].point2) || workleft <= 0)
+            if (!validwall(cw) || !validwall(wall[cw].point2) || stopped)
             {
+                break;
+            }
+            if (framewalls > 0 && ++walkedframe > framewalls)
+            {
+                stopped = true;
                 break;
             }
             spend(Q_WALLUNITS);
@@ -425,6 +486,14 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
             {
                 q_Project(e2.x, e2.y, e2.pos, e2.tam);
             }
+            // The ends to clip, as q_ClipEnds decides, at their price.
+            const int clips =
+                !(e1.y > 0 && e1.pos > -160 && e1.pos < 160) + !(e2.y > 0 && e2.pos >= -160);
+            if (clips > 0)
+            {
+                spend(clips * Q_CLIPUNITS);
+                q_census.clips += clips;
+            }
             q_ClipEnds(e1, e2);
 
             // The back of a wall, and a wall one column wide, are not drawn.
@@ -439,8 +508,10 @@ void Cast2(std::int16_t sect, std::int16_t minX, std::int16_t maxX, std::int16_t
                 {
                     drawsolid(e1, e2, minX, maxX, w.pal);
                 }
-                else if (validsector(w.nextsector) && validwall(w.nextwall))
+                else if (validsector(w.nextsector) && validwall(w.nextwall) && !stopped)
                 {
+                    spend(Q_PORTALUNITS);
+                    q_census.portals++;
                     // The neighbour's walk starts at the same segment run the
                     // other way, whose first point is this wall's end 2. An
                     // empty range still walks; it only draws nothing.
@@ -623,6 +694,11 @@ std::int16_t q_Heading()
 void q_SetHeading(std::int16_t heading)
 {
     ang = heading;
+}
+
+std::int16_t q_StartSector()
+{
+    return cursectnum;
 }
 
 void q_DrawFrame()

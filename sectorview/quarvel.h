@@ -45,36 +45,57 @@ bool q_OpenFailed();
 constexpr std::int16_t Q_TURN = 2048;
 std::int16_t q_Heading();
 void q_SetHeading(std::int16_t heading);
+// The sector every frame's walk starts in, as the map file names it.
+std::int16_t q_StartSector();
 // One frame: the drawing surface cleared and the start sector cast into it.
 void q_DrawFrame();
 
-// The most one frame walks and draws, whatever the map, in units of this
-// budget: each wall walked takes Q_WALLUNITS, each column of a solid wall
-// drawn (up to 200 pixels) Q_COLUMNUNITS, each warning of deep nesting (a
-// line written and a key read) Q_WARNINGUNITS, in proportion to what each
-// costs. Once the budget is spent the frame stops walking. A frame of a real
-// map that ends by itself takes less than half of it.
-constexpr std::int32_t Q_FRAMEWORK = 1 << 19;
-constexpr std::int32_t Q_WALLUNITS = 2;
-constexpr std::int32_t Q_COLUMNUNITS = 3;
-constexpr std::int32_t Q_WARNINGUNITS = 64;
+// The most the caster does between two key reads, whatever the map: from
+// the frame's start, or from the key read of the last warning of deep
+// nesting, to the next key read or the frame's end. Counted in units of this
+// budget, each step priced by what it costs (see quarvel.cpp): a wall walked
+// (turned and projected) Q_WALLUNITS, each of its ends clipped against a
+// screen edge Q_CLIPUNITS, a portal entered Q_PORTALUNITS, a column of a
+// solid wall drawn (up to 200 pixels) Q_COLUMNUNITS, a warning (its line and
+// the key read that ends the stretch) Q_WARNINGUNITS. Once one stretch has
+// spent the budget the frame stops walking; so no stretch walks more than
+// Q_STRETCHWALLS walls. The warning's key read starts a new stretch: the
+// user paces a frame that prompts.
+constexpr std::int32_t Q_STRETCHWORK = 700000;
+constexpr std::int32_t Q_WALLUNITS = 4;
+constexpr std::int32_t Q_CLIPUNITS = 2;
+constexpr std::int32_t Q_PORTALUNITS = 5;
+constexpr std::int32_t Q_COLUMNUNITS = 7;
+constexpr std::int32_t Q_WARNINGUNITS = 144;
+constexpr std::int32_t Q_STRETCHWALLS = Q_STRETCHWORK / Q_WALLUNITS;
 
 // What the caster has done since the counts were last set to zero: sector
-// visits, walls taken in them, columns of solid walls drawn (as the frame's
-// budget counts them: every screen column a wall covers, also one too far
-// away to have a pixel), the pixels in them, the warnings of deep nesting,
-// and the budget units all of these took. Only benchmarks and tests read
-// these (the cost of a frame grows with them).
+// visits, walls taken in them, wall ends clipped, portals entered, columns of
+// solid walls drawn (as the budget counts them: every screen column a wall
+// covers, also one too far away to have a pixel), the pixels in them, the
+// warnings of deep nesting (each a key read), the budget units all of these
+// took, and the most units one stretch between key reads took. Only
+// benchmarks and tests read these (the cost of a frame grows with them).
 struct q_Census
 {
     long sectors;
     long walls;
+    long clips;
+    long portals;
     long columns;
     long pixels;
     long warnings;
     long units;
+    long stretchmax;
 };
 extern q_Census q_census;
+// Test hook: the budget of a stretch in units, and a cap on the walls one
+// frame walks in all (0: none). q_SetBudget(Q_STRETCHWORK, 0) is the viewer's
+// own; a test gives a frame an unlimited budget with a cap on its walk to
+// learn whether it ends by itself.
+void q_SetBudget(std::int32_t stretchunits, long framewalls);
+// Test hook: true when the last frame stopped on its budget or wall cap.
+bool q_FrameStopped();
 
 // --- the caster's steps, open to tests
 

@@ -5,6 +5,7 @@
 
 #include "tc_files.h"
 #include "tc_fixture.h"
+#include "tc_raycheck.h"
 #include "tc_sectormaps.h"
 
 #include "app/gl_var.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,6 +276,16 @@ void castwall(Pt a, Pt b, std::int16_t minX = -160, std::int16_t maxX = 160)
     q_Project(a.x, a.y, p1, t1);
     Cast2(0, minX, maxX, 0, a.x, a.y, p1, t1);
 }
+// The viewer's frame from (x, y) at heading `ang` of the loaded map.
+void drawfrom(std::int32_t x, std::int32_t y, int ang)
+{
+    Address = pf_vram;
+    q_ResetGuard();
+    Posx = x;
+    Posy = y;
+    q_SetHeading(static_cast<std::int16_t>(ang));
+    q_DrawFrame();
+}
 } // namespace
 
 // --- records
@@ -454,16 +467,18 @@ TEST(Clip, Figures)
         q_End e1, e2; // before
         q_End r1, r2; // after
     } cases[] = {
+        // The crossing lies on the edge at depth 1000/0.5918 = 1689.65, lateral
+        // 0.8163265 times that: 1379.3.
         {"end 1 clipped to the right edge",
          {2000, 2000, 196, 40},
          {0, 1000, 0, 80},
-         {1378, 1689, 159, 47},
+         {1379, 1689, 159, 47},
          {0, 1000, 0, 80}},
         {"end 2 clipped to the left edge",
          {0, 1000, 0, 80},
          {-2000, 2000, -196, 40},
          {0, 1000, 0, 80},
-         {-1378, 1689, -160, 47}},
+         {-1379, 1689, -160, 47}},
         {"lateral 816 stays",
          {816, 1000, 159, 80},
          {0, 1000, 0, 80},
@@ -797,34 +812,40 @@ TEST(Cast, PortalsEverywhereStillEndTheFrame)
     q_census = {};
     q_DrawFrame();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(q_census.units, Q_FRAMEWORK);
+    EXPECT_LE(q_census.stretchmax, Q_STRETCHWORK);
     EXPECT_GT(q_census.walls, 1000);
     q_ResetGuard();
 }
 
 TEST(Cast, WarningsAnsweredWithoutEndTakeTheBudgetToo)
 {
-    // The same maze with every warning answered by a key other than ESC,
-    // as a long key script would: without a price on the warnings the frame
-    // writes a quarter of a million of them, each a key read that looks over
-    // the whole picture, and costs ten times what the budget allows.
+    // The same maze with its warnings answered by a key other than ESC, as a
+    // long key script would, 3000 times and then ESC: the walk would go on
+    // for ever, but each key read starts a new stretch of work, the user's
+    // pace. Each stretch keeps within the budget, and the warnings take their
+    // price from it, although the frame in all spends more than one budget.
     testing::internal::CaptureStdout();
     ASSERT_TRUE(loadPortalMaze());
+    static int answered;
+    answered = 0;
     pf_headless_StreamKeys(
         [](int& code)
         {
-            code = 'x';
+            code = ++answered <= 3000 ? 'x' : PF_KEY_ESC;
             return true;
         });
     q_census = {};
     q_DrawFrame();
     const std::string out = testing::internal::GetCapturedStdout();
     pf_headless_Open();
-    EXPECT_EQ(q_census.units, Q_FRAMEWORK);
-    EXPECT_GT(q_census.warnings, 1000);
-    EXPECT_LT(q_census.warnings, Q_FRAMEWORK / Q_WARNINGUNITS);
-    // Only the last warning may find less than its price left.
-    const long priced = q_census.walls * Q_WALLUNITS + q_census.columns * Q_COLUMNUNITS +
+    EXPECT_EQ(q_census.warnings, 3001);
+    EXPECT_LE(q_census.stretchmax, Q_STRETCHWORK);
+    EXPECT_GT(q_census.units, Q_STRETCHWORK);
+    // Each step at its price; after the ESC the open levels walk on until a
+    // stretch spends the budget, and only the last step may find less than
+    // its price left.
+    const long priced = q_census.walls * Q_WALLUNITS + q_census.clips * Q_CLIPUNITS +
+                        q_census.portals * Q_PORTALUNITS + q_census.columns * Q_COLUMNUNITS +
                         q_census.warnings * Q_WARNINGUNITS;
     EXPECT_LE(q_census.units, priced);
     EXPECT_GT(q_census.units, priced - Q_WARNINGUNITS);
@@ -845,11 +866,11 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         bool filled; // the wall ahead is walked first
     };
     // Among the counts, those at which each loop's walk first spends the
-    // whole budget (1092, 1633 and 2173 walls) and one either side.
+    // whole budget (624, 932 and 1238 walls) and one either side.
     std::vector<Case> cases;
     for (int n : {1,    2,    3,    4,    5,    8,    63,   64,   65,    410,   411,
-                  412,  1000, 1024, 1091, 1092, 1093, 1632, 1633, 1634,  2172,  2173,
-                  2174, 2442, 2443, 2444, 3244, 3245, 3246, 4097, 16384, 32766, 32767})
+                  412,  623,  624,  625,  931,  932,  933,  1000, 1024,  1237,  1238,
+                  1239, 2442, 2443, 2444, 3244, 3245, 3246, 4097, 16384, 32766, 32767})
     {
         for (int loop : {2, 3, 4})
         {
@@ -867,12 +888,15 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
         testing::internal::CaptureStdout();
         q_DrawFrame();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
-        EXPECT_LE(q_census.units, Q_FRAMEWORK) << c.what;
-        // Each wall and column at its price; only the last wall may find
-        // less than its price left.
-        const long priced = q_census.walls * Q_WALLUNITS + q_census.columns * Q_COLUMNUNITS;
+        EXPECT_LE(q_census.units, Q_STRETCHWORK) << c.what;
+        EXPECT_EQ(q_census.units, q_census.stretchmax) << c.what << ": one stretch, no key read";
+        // Each wall, clip, portal and column at its price; only the last of
+        // them may find less than its price left.
+        const long priced = q_census.walls * Q_WALLUNITS + q_census.clips * Q_CLIPUNITS +
+                            q_census.portals * Q_PORTALUNITS + q_census.columns * Q_COLUMNUNITS;
         EXPECT_LE(q_census.units, priced) << c.what;
-        EXPECT_GT(q_census.units, priced - Q_WALLUNITS) << c.what;
+        EXPECT_GT(q_census.units, priced - Q_WALLUNITS - 2 * Q_CLIPUNITS - Q_PORTALUNITS) << c.what;
+        EXPECT_LE(q_census.walls, Q_STRETCHWALLS) << c.what;
         EXPECT_LE(q_census.pixels, 200L * q_census.columns) << c.what;
         // Whatever stopped it, the frame shows the wall ahead across the screen.
         for (int x = 0; c.filled && x < 319; x++)
@@ -885,7 +909,7 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
     const struct
     {
         int loop, spentat;
-    } firstspent[] = {{2, 1092}, {3, 1633}, {4, 2173}};
+    } firstspent[] = {{2, 624}, {3, 932}, {4, 1238}};
     for (const auto& f : firstspent)
     {
         for (int n : {f.spentat - 1, f.spentat, 32767})
@@ -893,13 +917,152 @@ TEST(Cast, CraftedFramesStopWithinTheBudget)
             ASSERT_TRUE(tc_LoadSectorMap(tc_OverlongLoop(f.loop, n)));
             q_census = {};
             q_DrawFrame();
-            EXPECT_EQ(q_census.units < Q_FRAMEWORK, n < f.spentat)
+            EXPECT_EQ(q_census.units < Q_STRETCHWORK, n < f.spentat)
                 << "loop of " << f.loop << ", " << n << " walls";
             EXPECT_EQ(q_census.walls, std::min(n, f.spentat))
                 << "loop of " << f.loop << ", " << n << " walls";
         }
     }
     q_ResetGuard();
+}
+
+// Every warning answered with a key other than ESC, counted.
+namespace
+{
+long keysread = 0;
+bool answerall(int& code)
+{
+    keysread++;
+    code = 'x';
+    return true;
+}
+
+struct Drawn
+{
+    std::vector<std::uint8_t> picture;
+    long keys;
+    bool stopped;
+    q_Census census;
+};
+
+// One frame of the loaded map from its own start, or from (x, y) at `ang`.
+Drawn drawcounted(std::int32_t x, std::int32_t y, int ang)
+{
+    pf_headless_StreamKeys(answerall);
+    keysread = 0;
+    q_census = {};
+    testing::internal::CaptureStdout();
+    drawfrom(x, y, ang);
+    testing::internal::GetCapturedStdout();
+    pf_headless_Open();
+    return {std::vector<std::uint8_t>(Address, Address + 64000), keysread, q_FrameStopped(),
+            q_census};
+}
+} // namespace
+
+TEST(Cast, EveryStretchBetweenKeyReadsKeepsWithinTheBudget)
+{
+    // The crafted shapes: walks that draw over the whole screen again and
+    // again, walls all clipped at both screen edges and entering portals,
+    // walks that draw nothing, and nested maps that prompt thousands of
+    // times a frame (each prompt a key read that starts a new stretch).
+    struct Case
+    {
+        const char* shape;
+        int n;
+        bool stops;    // spends one stretch's budget
+        long warnings; // at least
+    } cases[] = {
+        {"loop2", 32767, true, 0},     {"loop4", 1238, true, 0},       {"row19", 7, true, 0},
+        {"portalloop", 4, true, 0},    {"portalloop", 32767, true, 0}, {"hidden", 32767, false, 0},
+        {"ring", 1, false, 4},         {"ring", 512, false, 2048},     {"nested", 1, false, 1},
+        {"nested", 4096, false, 4096},
+    };
+    for (const Case& c : cases)
+    {
+        const auto shape =
+            std::find_if(tc_Shapes().begin(), tc_Shapes().end(),
+                         [&](const tc_Shape& t) { return c.shape == std::string(t.name); });
+        ASSERT_NE(shape, tc_Shapes().end()) << c.shape;
+        ASSERT_TRUE(tc_LoadSectorMap(shape->make(c.n))) << c.shape << ": " << q_LoadError();
+        const Drawn d = drawcounted(Posx, Posy, q_Heading());
+        const std::string what = std::string(c.shape) + " at " + std::to_string(c.n);
+        EXPECT_LE(d.census.stretchmax, Q_STRETCHWORK) << what;
+        EXPECT_EQ(d.stopped, c.stops) << what;
+        EXPECT_GE(d.census.warnings, c.warnings) << what;
+        EXPECT_EQ(d.keys, d.census.warnings) << what << ": one key read a warning";
+        if (c.warnings >= 1000)
+        {
+            // A frame of thousands of prompts spends many budgets in all and
+            // is not cut.
+            EXPECT_GT(d.census.units, Q_STRETCHWORK) << what;
+        }
+    }
+    q_ResetGuard();
+}
+
+TEST(Cast, FramesThatEndByThemselvesAreDrawnAsWithoutABudget)
+{
+    // A sample of frames of the default map, the real maps and the nested
+    // crafted maps: each frame whose walk ends by itself without a budget
+    // (under 2^22 walls) draws the same picture and reads the same keys with
+    // the viewer's budget.
+    struct Case
+    {
+        std::string what;
+        std::function<bool()> load;
+        int step; // of the lattice of positions round the start
+    };
+    auto file = [](std::string path) { return [path] { return q_LoadMap(path.c_str()); }; };
+    auto shape = [](int k, int n) {
+        return [k, n]
+        { return tc_LoadSectorMap(tc_Shapes()[static_cast<std::size_t>(k)].make(n)); };
+    };
+    const std::vector<Case> cases = {
+        {"QUARVEL.MAP", file(std::string(TC_DATA_DIR) + "/QUARVEL.MAP"), 512},
+        {"test.map", file(tc_Fixture("test.map").string()), 512},
+        {"sdksample.map", file(tc_Fixture("sdksample.map").string()), 512},
+        {"kensig.map", file(tc_Fixture("kensig.map").string()), 512},
+        {"ring of 16, 64 laps", shape(6, 64), 512},
+        {"nested 20 deep, 256 laps", shape(7, 256), 128},
+    };
+    long compared = 0, prompted = 0;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(c.load()) << c.what;
+        const std::int32_t sx = Posx, sy = Posy;
+        const int sang = q_Heading();
+        for (int i = -2; i <= 2; i++)
+        {
+            for (int j = -2; j <= 2; j++)
+            {
+                for (int t = 0; t < 69; t += 7)
+                {
+                    const std::int32_t x = sx + i * c.step, y = sy + j * c.step;
+                    const int a = (sang + 30 * t) % 2048;
+                    q_SetBudget(std::numeric_limits<std::int32_t>::max(), 1L << 22);
+                    const Drawn free = drawcounted(x, y, a);
+                    q_SetBudget(Q_STRETCHWORK, 0);
+                    if (free.stopped)
+                    {
+                        continue; // does not end by itself
+                    }
+                    const Drawn bounded = drawcounted(x, y, a);
+                    compared++;
+                    prompted += free.keys > 0;
+                    EXPECT_FALSE(bounded.stopped) << c.what << " (" << x << ", " << y << ") " << a;
+                    EXPECT_EQ(bounded.keys, free.keys)
+                        << c.what << " (" << x << ", " << y << ") " << a;
+                    EXPECT_TRUE(bounded.picture == free.picture)
+                        << c.what << " (" << x << ", " << y << ") " << a;
+                }
+            }
+        }
+    }
+    q_SetBudget(Q_STRETCHWORK, 0);
+    q_ResetGuard();
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(prompted, 100);
 }
 
 // --- the viewer loop
@@ -1124,6 +1287,167 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
             seen += anycolour(10) || anycolour(11) || anycolour(12);
         }
         EXPECT_GT(seen, 0) << c.file;
+    }
+}
+
+// --- where a clipped end lands: walls seen almost square-on
+
+TEST(Crossing, OneRoomPlanShowsTheFarWallAlongTheWalk)
+{
+    // The plan compiled as a user compiles it: the example world with a
+    // sectors line naming the one-room plan.
+    tc_Scratch dir("sector_oneroom");
+    const std::string tool = std::string(TC_BINARY_DIR) + "/tilecast-world";
+    const fs::path plan = dir.path() / "plan.txt";
+    ASSERT_EQ(tc_Run("'" + tool + "' --example '" + plan.string() + "' >/dev/null"), 0);
+    std::ofstream(plan, std::ios::app)
+        << "sectors \"" << tc_Fixture("oneroom.txt").string() << "\"\n";
+    ASSERT_EQ(tc_Run("'" + tool + "' '" + plan.string() + "' '" + (dir.path() / "out").string() +
+                     "' >/dev/null"),
+              0);
+    ASSERT_TRUE(q_LoadMap((dir.path() / "out" / "QUARVEL.MAP").c_str())) << q_LoadError();
+    ASSERT_EQ(Posx, 0);
+    ASSERT_EQ(Posy, 300);
+    ASSERT_EQ(q_Heading(), 2048); // straight ahead
+    constexpr int far = 41;       // the wall from (512, 1024) to (-512, 1024)
+
+    // The walk ahead from the start by the viewer's steps, the position where
+    // the far wall used to go black (0, 426) and the end (0, 900), at every
+    // heading within 12 of straight ahead (2048 and 0 are both straight ahead,
+    // with angles a little apart).
+    std::vector<int> headings;
+    for (int a = 2036; a <= 2048; a++)
+    {
+        headings.push_back(a);
+    }
+    for (int a = 0; a <= 12; a++)
+    {
+        headings.push_back(a);
+    }
+    const std::int32_t ys[] = {300, 364, 426, 428, 492, 556, 620, 684, 748, 812, 876, 900};
+    for (std::int32_t y : ys)
+    {
+        for (int a : headings)
+        {
+            drawfrom(0, y, a);
+            // Every column whose ray meets the far wall shows it (unless it is
+            // at the wall's corner, where its neighbour's ray meets another
+            // wall); from (0, 492) on, where the far wall is near enough, that
+            // is every column but the last, which the viewer never draws.
+            auto meets = [&](int x) { return wall[tc_ray::column(0, x - 160).wall].pal == far; };
+            int rays = 0, shown = 0;
+            for (int x = 0; x < 319; x++)
+            {
+                if (meets(x - 1) && meets(x) && meets(x + 1))
+                {
+                    rays++;
+                    shown += Address[100 * 320 + x] == far;
+                }
+            }
+            EXPECT_EQ(shown, rays) << "(0, " << y << ") heading " << a;
+            if (y >= 492)
+            {
+                EXPECT_EQ(shown, 319) << "(0, " << y << ") heading " << a;
+            }
+            // Each column at the height its depth gives.
+            const tc_RayCheck r = tc_CheckFrame(0);
+            EXPECT_GT(r.judged, 310) << "(0, " << y << ") heading " << a;
+            EXPECT_EQ(r.missing + r.off, 0) << "(0, " << y << ") heading " << a;
+        }
+    }
+}
+
+TEST(Crossing, FlatWallAtOneDepthHasOneHeight)
+{
+    // A wall straight across the view at heading 1024, where the heading's
+    // pi of 3.1415 tilts it by a hair: its two ends' depths differ by 0 or 1,
+    // so every column of it is the same half-height. The default map's hall
+    // (its back wall y = 0, colour 92) and a wide room whose back wall is far
+    // enough away for that height to be less than the screen.
+    struct Case
+    {
+        const char* what;
+        bool defaultmap;
+        std::int32_t x, y;
+        int colour, tam;
+    } cases[] = {
+        {"the hall from (-200, 500)", true, -200, 500, 92, 161},
+        {"the hall from (-200, 564)", true, -200, 564, 92, 142},
+        {"the hall from (0, 900)", true, 0, 900, 92, 89},
+        {"a wide room from (-200, 1519)", false, -200, 1519, 7, 53},
+        {"a wide room from (100, 1100)", false, 100, 1100, 7, 73},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.defaultmap)
+        {
+            ASSERT_TRUE(q_LoadMap((std::string(TC_DATA_DIR) + "/QUARVEL.MAP").c_str()));
+        }
+        else
+        {
+            install(build({{{5000, 0, 1}, {5000, 3000, 2}, {-5000, 3000, 3}, {-5000, 0, 7}}}));
+        }
+        drawfrom(c.x, c.y, 1024);
+        // The ends' depths differ by at most one unit: so may the heights.
+        for (int x = 0; x < 319; x++)
+        {
+            ASSERT_EQ(Address[100 * 320 + x], c.colour) << c.what << ", column " << x;
+            ASSERT_NEAR(halfheight(x, c.colour), std::min(c.tam, 100), 1)
+                << c.what << ", column " << x;
+        }
+    }
+}
+
+TEST(Crossing, NoFrameFromInsideTheStartSectorMissesAWall)
+{
+    // Headings just below the quarter turns, where a wall ahead or beside is
+    // seen almost square-on; positions on a grid inside the start sector.
+    struct Case
+    {
+        std::string file;
+        int step; // of the grid of positions
+    } cases[] = {
+        {std::string(TC_DATA_DIR) + "/QUARVEL.MAP", 224},
+        {tc_Fixture("test.map").string(), 320},
+        {tc_Fixture("sdksample.map").string(), 160},
+        {tc_Fixture("kensig.map").string(), 480},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(q_LoadMap(c.file.c_str())) << q_LoadError();
+        tc_ColourEveryWall();
+        const int s = q_StartSector();
+        std::int32_t x0 = wall[0].x, x1 = x0, y0 = wall[0].y, y1 = y0;
+        for (int w : tc_ray::walked(s, sector[s].wallptr))
+        {
+            x0 = std::min(x0, wall[w].x);
+            x1 = std::max(x1, wall[w].x);
+            y0 = std::min(y0, wall[w].y);
+            y1 = std::max(y1, wall[w].y);
+        }
+        int frames = 0;
+        for (std::int32_t x = x0 + c.step / 2; x < x1; x += c.step)
+        {
+            for (std::int32_t y = y0 + c.step / 2; y < y1; y += c.step)
+            {
+                if (!tc_InsideStart(s, x, y, 16.0))
+                {
+                    continue;
+                }
+                for (int quarter = 512; quarter <= 2048; quarter += 512)
+                {
+                    for (int a = quarter - 6; a < quarter; a++)
+                    {
+                        drawfrom(x, y, a);
+                        const tc_RayCheck r = tc_CheckFrame(s);
+                        frames++;
+                        EXPECT_FALSE(r.black) << c.file << " (" << x << ", " << y << ") " << a;
+                        EXPECT_EQ(r.missing, 0) << c.file << " (" << x << ", " << y << ") " << a;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(frames, 500) << c.file;
     }
 }
 

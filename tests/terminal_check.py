@@ -3,8 +3,10 @@
 frame of the headless backend.
 
   terminal_check.py frame CAPTURE PNG COLS ROWS   every cell of the picture shows
-        the two pixels it samples (foreground = upper, background = lower) and
-        no half block stands outside the picture
+        the two pixels it samples (a half, full or no block in the colours
+        that show them) and no block stands outside the picture
+  terminal_check.py same CAPTURE1 CAPTURE2        both captures show the same
+        picture, cell for cell
   terminal_check.py image CAPTURE OUT.png         the capture as a picture (for a look)
 
 The placement and sampling rule is the terminal backend's: C columns and
@@ -17,6 +19,25 @@ import sys
 from PIL import Image
 
 UPPER_HALF = "\u2580"
+LOWER_HALF = "\u2584"
+FULL_BLOCK = "\u2588"
+BLOCKS = (UPPER_HALF, LOWER_HALF, FULL_BLOCK)
+
+
+def shows(cell):
+    """The upper and lower pixel a cell shows: the upper half block shows the
+    foreground above the background, the lower half block the other way round,
+    a full block the foreground and a space the background in both."""
+    ch, fg, bg = cell
+    if ch == UPPER_HALF:
+        return fg, bg
+    if ch == LOWER_HALF:
+        return bg, fg
+    if ch == FULL_BLOCK:
+        return fg, fg
+    if ch == " ":
+        return bg, bg
+    return None
 
 
 def fit(cols, rows):
@@ -93,16 +114,16 @@ def check_frame(capture, png, cols, rows):
             cell = line[c] if c < len(line) else (" ", None, None)
             inside = top <= r < top + h and left <= c < left + w
             if not inside:
-                if cell[0] == UPPER_HALF:
-                    bad.append("row %d col %d: half block outside the picture" % (r, c))
+                if cell[0] in BLOCKS:
+                    bad.append("row %d col %d: block outside the picture" % (r, c))
                 continue
             d, q = c - left, r - top
             sx = (2 * d + 1) * 320 // (2 * w)
             up = (4 * q + 1) * 200 // (4 * h)
             lo = (4 * q + 3) * 200 // (4 * h)
-            want = (UPPER_HALF, px[sx, up], px[sx, lo])
-            if cell != want:
-                bad.append("row %d col %d: %r, want %r" % (r, c, cell, want))
+            want = (px[sx, up], px[sx, lo])
+            if shows(cell) != want:
+                bad.append("row %d col %d: %r shows %r, want %r" % (r, c, cell, shows(cell), want))
     for b in bad[:8]:
         print(b)
     if bad:
@@ -115,15 +136,36 @@ def image(capture, out):
     width = max((len(r) for r in cells), default=1)
     img = Image.new("RGB", (width, 2 * len(cells)))
     for r, line in enumerate(cells):
-        for c, (ch, fg, bg) in enumerate(line):
-            b = bg or (0, 0, 0)
-            f = (fg or (255, 255, 255)) if ch == UPPER_HALF else b
-            img.putpixel((c, 2 * r), f)
-            img.putpixel((c, 2 * r + 1), b)
+        for c, cell in enumerate(line):
+            up, lo = shows(cell) or (cell[2], cell[2])
+            img.putpixel((c, 2 * r), up or (0, 0, 0))
+            img.putpixel((c, 2 * r + 1), lo or (0, 0, 0))
     img.save(out)
 
 
+def same(capture1, capture2):
+    a = parse(open(capture1, encoding="utf-8", errors="replace").read())
+    b = parse(open(capture2, encoding="utf-8", errors="replace").read())
+    bad = 0
+    for r in range(max(len(a), len(b))):
+        la = a[r] if r < len(a) else []
+        lb = b[r] if r < len(b) else []
+        for c in range(max(len(la), len(lb))):
+            ca = la[c] if c < len(la) else (" ", None, None)
+            cb = lb[c] if c < len(lb) else (" ", None, None)
+            sa, sb = shows(ca), shows(cb)
+            if (sa or ca) != (sb or cb):
+                if bad < 8:
+                    print("row %d col %d: %r, then %r" % (r, c, ca, cb))
+                bad += 1
+    if bad:
+        print("%d cells differ" % bad)
+    return not bad
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "same":
+        return 0 if same(argv[2], argv[3]) else 1
     if len(argv) == 6 and argv[1] == "frame":
         return 0 if check_frame(argv[2], argv[3], int(argv[4]), int(argv[5])) else 1
     if len(argv) == 4 and argv[1] == "image":

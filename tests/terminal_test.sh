@@ -174,6 +174,40 @@ tm send-keys -t tc Escape
 ended walk 0
 saysok walk
 
+# --- A full turn at 160x50, a key at a time: the screen after it shows the
+# picture before it cell for cell (however the cells are written), and the
+# bytes written stay within what the turn needs: colour sequences only where
+# the terminal's colours must change. All keys at once: the pictures they
+# overtake are not drawn, and the last is the first, so nothing is written.
+expect turn "{left*24}"
+start turn 160 50 "$TC" --terminal --data "$DATA"
+showing start 160 50
+tm capture-pane -e -p -t tc >"$WORK/turn-before.txt"
+tm pipe-pane -o -t tc "cat > '$WORK/turn.stream'"
+sleep 0.3
+for _ in $(seq 1 24); do
+    tm send-keys -t tc Left
+    sleep 0.15
+done
+showing turn 160 50
+tm capture-pane -e -p -t tc >"$WORK/turn-after.txt"
+"$PY" "$CHECK" same "$WORK/turn-before.txt" "$WORK/turn-after.txt" ||
+    fail "the picture after a full turn is not the one before it"
+tm pipe-pane -t tc
+perkey=$(($(stat -c %s "$WORK/turn.stream") / 24))
+[ "$perkey" -le 110000 ] || fail "a full turn at 160x50 wrote $perkey bytes a key"
+echo "ok: a full turn at 160x50, $perkey bytes a key"
+tm pipe-pane -o -t tc "cat > '$WORK/held.stream'"
+sleep 0.3
+tm send-keys -t tc $(printf 'Left %.0s' $(seq 1 24))
+sleep 1
+tm pipe-pane -t tc
+showing turn 160 50
+[ ! -s "$WORK/held.stream" ] || fail "a held key drew $(stat -c %s "$WORK/held.stream") bytes of pictures"
+echo "ok: a held key draws nothing it overtakes"
+tm send-keys -t tc Escape
+ended turn 0
+
 # --- Ctrl+C ends the program as closing the window does.
 start ctrlc 80 24 "$TC" --terminal --data "$DATA"
 showing start 80 24

@@ -103,6 +103,130 @@ TEST_F(Video, WithoutFrameBufferEverythingGoesToTheDisplay)
     }
 }
 
+namespace
+{
+// A backend that keeps pixel 5 of every picture it is asked to show.
+std::vector<int> shown5;
+const pf_Backend keeper = {nullptr, [] { shown5.push_back(pf_GetPicture().pixels[5]); },
+                           [] { return int{'x'}; }, nullptr};
+} // namespace
+
+// The display looks at its memory only when something may have written it:
+// these are the cases, drawing into the frame buffer and straight onto the
+// display, each with the presents it must give (one per new picture).
+TEST_F(Video, OnePresentPerPictureWhereverTheSystemDraws)
+{
+    pf_SetBackend(&keeper);
+    pf_SetMode(PF_MODE_13H);
+    shown5.clear();
+    struct Step
+    {
+        const char* what;
+        void (*act)();
+        std::vector<int> shown; // pixel 5 of each present so far
+    } steps[] = {
+        {"first flush after a mode set",
+         []
+         {
+             v_InitScreenBuffer();
+             v_FlushScreenBuffer();
+         },
+         {0}},
+        {"drawing in the frame buffer is not shown by key reads",
+         []
+         {
+             v_PutPoint(5, 0, 1);
+             for (int i = 0; i < 50; i++)
+             {
+                 pf_ReadKey();
+             }
+         },
+         {0}},
+        {"... but by the flush", [] { v_FlushScreenBuffer(); }, {0, 1}},
+        {"the same frame again", [] { v_FlushScreenBuffer(); }, {0, 1}},
+        {"changed and changed back",
+         []
+         {
+             v_PutPoint(5, 0, 2);
+             v_PutPoint(5, 0, 1);
+             v_FlushScreenBuffer();
+         },
+         {0, 1}},
+        {"a new frame after a key read",
+         []
+         {
+             pf_ReadKey();
+             v_PutPoint(5, 0, 3);
+             v_FlushScreenBuffer();
+             pf_ReadKey();
+         },
+         {0, 1, 3}},
+        {"a palette entry changed, shown by a key read",
+         []
+         {
+             v_SetPalette(3, 1, 2, 3);
+             pf_ReadKey();
+         },
+         {0, 1, 3, 3}},
+        {"display memory written by another hand, said so",
+         []
+         {
+             pf_vram[5] = 4;
+             pf_DisplayWritten();
+             pf_ReadKey();
+         },
+         {0, 1, 3, 3, 4}},
+        {"the frame buffer flushed over it",
+         []
+         {
+             v_FlushScreenBuffer();
+             pf_ReadKey();
+         },
+         {0, 1, 3, 3, 4, 3}},
+        {"drawing straight onto the display is seen at a key read",
+         []
+         {
+             v_FreeScreenBuffer();
+             v_PutPoint(5, 0, 6);
+             pf_ReadKey();
+             pf_ReadKey();
+         },
+         {0, 1, 3, 3, 4, 3, 6}},
+        {"... and drawing what it shows is not shown again",
+         []
+         {
+             v_PutPoint(5, 0, 6);
+             pf_ReadKey();
+         },
+         {0, 1, 3, 3, 4, 3, 6}},
+        {"a frame buffer again: its first flush shows its picture",
+         []
+         {
+             v_InitScreenBuffer();
+             v_FlushScreenBuffer();
+         },
+         {0, 1, 3, 3, 4, 3, 6, 0}},
+        {"a frame flushed while blanked shows when unblanked",
+         []
+         {
+             pf_SetBlank(true);
+             pf_ReadKey();
+             v_PutPoint(5, 0, 7);
+             v_FlushScreenBuffer();
+             pf_ReadKey();
+             pf_SetBlank(false);
+             pf_ReadKey();
+         },
+         {0, 1, 3, 3, 4, 3, 6, 0, 0, 7}},
+    };
+    for (const Step& st : steps)
+    {
+        st.act();
+        EXPECT_EQ(shown5, st.shown) << st.what;
+    }
+    pf_SetBackend(nullptr);
+}
+
 TEST_F(Video, PutPointClipsAndKeepsTheLowByte)
 {
     v_InitScreenBuffer();

@@ -6,7 +6,7 @@
 #   tools/deps.sh web     what the browser build and its test need (Emscripten, Chromium)
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev libstb-dev help2man libgtest-dev libgmock-dev libbenchmark-dev)
+build_pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev libdeflate-dev libgif-dev libstb-dev help2man libgtest-dev libgmock-dev libbenchmark-dev)
 test_pkgs=(xvfb xauth xdotool imagemagick python3-pil tmux clang clang-format libclang-rt-14-dev llvm)
 web_pkgs=(emscripten node-acorn chromium)
 

@@ -36,11 +36,33 @@ inline void plot(std::int32_t x, std::int32_t y, std::uint8_t c)
 // screen can be skipped without stepping through them.
 inline int texel(std::int32_t k, std::int32_t n)
 {
-    return static_cast<int>((63LL * (k + 1)) / (n + 1));
+    // k <= n <= 65535: 63 (k + 1) fits in 32 bits.
+    return static_cast<int>((63u * static_cast<std::uint32_t>(k + 1)) /
+                            static_cast<std::uint32_t>(n + 1));
 }
+
+// texel(k, n) of the boxes less than TINY pixels across (n < TINY), worked
+// out once: a map zoomed far out draws thousands of them a frame.
+constexpr std::int32_t TINY = 4;
+struct TinyTexels
+{
+    std::uint8_t at[TINY][TINY]; // [n][k], k <= n
+    constexpr TinyTexels() : at{}
+    {
+        for (std::int32_t n = 0; n < TINY; n++)
+        {
+            for (std::int32_t k = 0; k <= n; k++)
+            {
+                at[n][k] = static_cast<std::uint8_t>((63 * (k + 1)) / (n + 1));
+            }
+        }
+    }
+};
+constexpr TinyTexels tinytexels;
 
 // Texel columns of the screen columns of one blit (at most the screen width).
 std::int32_t blitcols[PF_SCREENWIDTH];
+constexpr std::int32_t SMALLBOX = 4; // widths drawn by the plain loop
 
 template <bool SeeThrough>
 void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t txm)
@@ -61,6 +83,28 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
         return;
     }
     const std::uint8_t* tex = m_TextureImage(txm);
+    if (dx < TINY && dy < TINY && ax1 >= 0 && ay1 >= 0 && ax2 < PF_SCREENWIDTH &&
+        ay2 < PF_SCREENHEIGHT)
+    {
+        // A box of a map zoomed far out, wholly on the screen: its texels
+        // from the table, no clipping.
+        const std::uint8_t* cols = tinytexels.at[dx];
+        const std::uint8_t* rows = tinytexels.at[dy];
+        std::uint8_t* out = Address + ay1 * PF_SCREENWIDTH + ax1;
+        for (std::int32_t j = 0; j <= dy; j++, out += PF_SCREENWIDTH)
+        {
+            const std::uint8_t* row = tex + rows[j] * 64;
+            for (std::int32_t k = 0; k <= dx; k++)
+            {
+                std::uint8_t t = row[cols[k]];
+                if (!SeeThrough || t != BLIT_KEY)
+                {
+                    out[k] = t;
+                }
+            }
+        }
+        return;
+    }
     std::int32_t k0 = ax1 < 0 ? -ax1 : 0;
     std::int32_t k1 = ax2 > PF_SCREENWIDTH - 1 ? PF_SCREENWIDTH - 1 - ax1 : dx;
     std::int32_t j0 = ay1 < 0 ? -ay1 : 0;
@@ -78,6 +122,24 @@ void blit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     }
     const std::int32_t width = k1 - k0 + 1;
     std::uint8_t* out = Address + (ay1 + j0) * PF_SCREENWIDTH + ax1 + k0;
+    if (width <= SMALLBOX)
+    {
+        // The boxes of a map zoomed far out are a pixel or two wide: a plain
+        // loop, without the unrolled one's set-up.
+        for (std::int32_t j = j0; j <= j1; j++, out += PF_SCREENWIDTH)
+        {
+            const std::uint8_t* row = tex + texel(j, dy) * 64;
+            for (std::int32_t k = 0; k < width; k++)
+            {
+                std::uint8_t t = row[cols[k]];
+                if (!SeeThrough || t != BLIT_KEY)
+                {
+                    out[k] = t;
+                }
+            }
+        }
+        return;
+    }
     for (std::int32_t j = j0; j <= j1; j++, out += PF_SCREENWIDTH)
     {
         const std::uint8_t* row = tex + texel(j, dy) * 64;
@@ -110,6 +172,9 @@ std::int16_t v_InitScreenBuffer()
         }
     }
     std::memset(screenbuffer, 0, PF_SCREENSIZE);
+    // Whatever was drawn on display memory until now is no longer seen as
+    // drawing on it: say so before the surface moves.
+    pf_DisplayWritten();
     Address = screenbuffer;
     return 0;
 }
@@ -132,8 +197,7 @@ void v_FlushScreenBuffer()
     {
         return;
     }
-    std::memcpy(pf_vram, Address, PF_SCREENSIZE);
-    pf_Present();
+    pf_PresentFrame(Address);
 }
 
 void v_ClearScreen()
