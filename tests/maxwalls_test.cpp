@@ -96,9 +96,9 @@ TEST(MaxWalls, BigRealMapsLoadAndDrawAFullTurnAndAWalkWithinTheBudget)
         EXPECT_GT(frames, keys.size());
         EXPECT_EQ(pf_GetMode(), 0x03);
 
-        // Each frame of a full turn from the start stays within the budget,
-        // and with colours given (most walls of real maps have pal 0, black
-        // on black) the turn shows walls.
+        // Each stretch between key reads of a full turn from the start stays
+        // within the budget, and with colours given (most walls of real maps
+        // have pal 0, black on black) the turn shows walls.
         // From the file's own start, inside the start sector (the viewer's
         // fixed start adjustment can leave it, as in ascboard.map).
         ASSERT_TRUE(q_LoadMap(tc_Fixture(m.file).c_str()));
@@ -114,7 +114,7 @@ TEST(MaxWalls, BigRealMapsLoadAndDrawAFullTurnAndAWalkWithinTheBudget)
             q_SetHeading(static_cast<std::int16_t>(k * 30));
             q_census = {};
             q_DrawFrame();
-            EXPECT_LE(q_census.units, Q_FRAMEWORK) << "heading " << k * 30;
+            EXPECT_LE(q_census.stretchmax, Q_STRETCHWORK) << "heading " << k * 30;
             seen += anycolour(10, 14);
         }
         EXPECT_EQ(seen > 0, m.shows);
