@@ -3,7 +3,9 @@
 #   make test   install what is missing, build everything, and run every test
 #   make install [PREFIX=/usr/local]   the programs, the default world, the manual pages
 #   make uninstall                     removes what the last make install put in place
-#   make web    build the browser version into build-web/site (a static folder)
+#   make package [PACKAGE_DIR=build]   the Debian package of what make install installs
+#   make web [WORLD=DIR]   build the browser version into build-web/site (a static
+#               folder); WORLD: the world it opens by default (else the default world)
 #   make sanitize     every test again in build-asan, under ASan and UBSan
 #   make fuzz-short   build the fuzz harnesses (clang) in build-fuzz, run each a few seconds
 #   make fuzz FUZZ_SECONDS=N   the same, N seconds each (default 300)
@@ -27,11 +29,11 @@ PREFIX ?= /usr/local
 # What running the program needs: the program, the default world, and the
 # two commands a world of one's own is made with (tilecast-world makes the
 # default world anyway; the converter takes a second more); installing adds
-# the manual pages. Neither builds the tests or benchmarks.
+# the manual pages and the icons. Neither builds the tests or benchmarks.
 RUN_TARGETS = tilecast tilecast_data tilecast-world tilecast-pcx
-INSTALL_TARGETS = $(RUN_TARGETS) tilecast_man
+INSTALL_TARGETS = $(RUN_TARGETS) tilecast_man tilecast_icons
 
-.PHONY: all run test build configure install uninstall deps deps-test format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
+.PHONY: all run test build configure install package uninstall deps deps-test deps-package format-check clean web web-test deps-web sanitize fuzz-build fuzz-short fuzz
 
 all: build
 
@@ -40,6 +42,9 @@ deps:
 
 deps-test:
 	@tools/deps.sh test
+
+deps-package:
+	@tools/deps.sh package
 
 configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -54,6 +59,13 @@ run: configure
 install: configure
 	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# CPack installs into a folder of its own under PACKAGE_DIR and packs that,
+# with the prefix /usr (tools/package.cmake).
+PACKAGE_DIR ?= $(BUILD)
+package: deps-package configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(INSTALL_TARGETS)
+	cpack --config "$(BUILD)/CPackConfig.cmake" -B "$(PACKAGE_DIR)"
 
 uninstall:
 	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P tools/uninstall.cmake
@@ -93,14 +105,12 @@ deps-web:
 	@tools/deps.sh web
 
 # The browser version: Emscripten's WebAssembly build of the whole program
-# with the default data set packed in, and our own page (web/).
+# with the default world (or WORLD=DIR) packed in, and our own page (web/).
 web: deps deps-web
-	BUILD=$(BUILD) WEB_BUILD=$(WEB) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" web/build.sh $(WEB)/site
+	BUILD=$(BUILD) WEB_BUILD=$(WEB) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" WORLD="$(WORLD)" web/build.sh $(WEB)/site
 
 # The browser test: plays the site in headless Chromium and compares every
 # picture with the headless backend's (needs the native program too).
+# make web has installed the page's libraries and Playwright in $(WEB).
 web-test: deps-test web build
-	mkdir -p $(WEB)
-	cp web/package.json web/package-lock.json $(WEB)/
-	cd $(WEB) && npm ci --no-audit --no-fund
 	/usr/bin/python3 tests/web_test.py --site $(WEB)/site --native $(BUILD) --node-modules $(WEB)/node_modules

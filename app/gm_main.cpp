@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -38,6 +39,38 @@ bool worldin(const std::string& dir)
         }
     }
     return here(m_palettefile) || here(q_mapfile);
+}
+
+// The files of the world the run may read, which no output may write over:
+// those there are in the data folder (or the folder the program starts in)
+// and in the default world's.
+std::vector<std::string> worldfiles(const pf_Options& opt)
+{
+    std::vector<std::string> dirs = pf_DefaultWorldDirs();
+    dirs.insert(dirs.begin(), opt.data.empty() ? "." : opt.data);
+    std::vector<std::string> files;
+    auto add = [&](const std::string& dir, const char* name)
+    {
+        const std::string path = dir + "/" + name;
+        if (::access(path.c_str(), F_OK) == 0)
+        {
+            files.push_back(path);
+        }
+    };
+    for (const std::string& dir : dirs)
+    {
+        for (const char* f : m_gridfiles)
+        {
+            add(dir, f);
+        }
+        for (const char* f : m_texturefiles)
+        {
+            add(dir, f);
+        }
+        add(dir, m_palettefile);
+        add(dir, q_mapfile);
+    }
+    return files;
 }
 
 // A newcomer who starts the program in a folder without a world gets the
@@ -81,7 +114,25 @@ int main(int argc, char** argv)
     {
         return status;
     }
+    if (!opt.map.empty())
+    {
+        // The sector viewer asks for its own file name; the platform gives
+        // it this file. One that cannot be read is said before anything opens.
+        std::FILE* f = pf_OpenFile(opt.map.c_str(), "rb");
+        if (!f)
+        {
+            std::fprintf(stderr, "tilecast: %s: %s\n", opt.map.c_str(), pf_OpenFailure());
+            return 1;
+        }
+        std::fclose(f);
+        pf_SetFileAlias(q_mapfile, opt.map);
+    }
     std::string error;
+    opt.inputs = worldfiles(opt);
+    if (!opt.map.empty())
+    {
+        opt.inputs.push_back(opt.map);
+    }
     if (!pf_Open(opt, error))
     {
         std::fprintf(stderr, "tilecast: %s\n", error.c_str());

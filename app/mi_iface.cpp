@@ -10,6 +10,7 @@
 #include "assets/mi_map.h"
 #include "mapview/db_map.h"
 #include "mapview/db_rays.h"
+#include "platform/pf_keys.h"
 #include "platform/pf_pc.h"
 #include "render/re_rcast.h"
 #include "render/re_sprte.h"
@@ -213,6 +214,7 @@ int m_Interface()
     m_SetPaletteFile(reinterpret_cast<const unsigned char*>(m_palettefile));
     for (;;)
     {
+        pf_keys_SetView(task); // the keys overlay and the bindings fit the view
         switch (task)
         {
         case 1:

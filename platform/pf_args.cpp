@@ -2,13 +2,19 @@
 
 #include "platform/pf_args.h"
 
+#include "platform/pf_bind.h"
+#include "platform/pf_config.h"
 #include "platform/pf_file.h"
+#include "platform/pf_keys.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -30,6 +36,13 @@ enum class Opt
     gifdelay,
     record,
     timedemo,
+    overwrite,
+    config,
+    noconfig,
+    printconfig,
+    keymap,
+    mouse,
+    map,
     maxwalls
 };
 
@@ -88,6 +101,24 @@ const OptionDoc options[] = {
     {"--gif-delay", "MS", Opt::gifdelay,
      "how long each GIF frame shows, 20 to 655350 ms (default "
      "100), kept in hundredths of a second"},
+    {"--overwrite", nullptr, Opt::overwrite,
+     "let --record and --gif replace a file that exists; without it they keep "
+     "the file and write to the next free name FILE-00001.EXT (and on), saying so"},
+    {"--map", "FILE", Opt::map,
+     "open the version-7 MAP file FILE in the sector viewer (as the sector viewer's "
+     "QUARVEL.MAP); 'tilecast FILE.map' does the same"},
+    {"--keymap", "NAME", Opt::keymap,
+     "default, or wasd: w a s d give the arrow keys' codes, Shift+W and Shift+S still "
+     "switch walls and sprites"},
+    {"--mouse", nullptr, Opt::mouse,
+     "the mouse in the window: a click grabs it, sideways motion turns, the wheel steps "
+     "forward and back; F1 (or leaving the window) frees it, Esc still quits"},
+    {"--config", "FILE", Opt::config,
+     "read the settings from FILE instead of the config file named below"},
+    {"--no-config", nullptr, Opt::noconfig, "read no config file"},
+    {"--print-config", nullptr, Opt::printconfig,
+     "print the settings in force (the defaults when there is no config file) as a "
+     "config file, every line commented, and exit"},
     {"--max-walls", "N", Opt::maxwalls,
      "sector viewer: hold maps of up to N walls, 1024 to 8192 (default 1024; most "
      "real version-7 maps have more than 1024); sectors stay at most 1024"},
@@ -158,40 +189,132 @@ std::string wrap(std::string_view doc, std::size_t used)
     }
     return out + '\n';
 }
+// The option `a` names ("--name" or "--name=value", then `value` points
+// at the value), or null.
+const OptionDoc* findoption(const char* a, const char*& value)
+{
+    value = nullptr;
+    for (const OptionDoc& o : options)
+    {
+        std::size_t n = std::strlen(o.name);
+        if (std::strcmp(a, o.name) == 0)
+        {
+            return &o;
+        }
+        if (o.arg && std::strncmp(a, o.name, n) == 0 && a[n] == '=')
+        {
+            value = a + n + 1;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// A file name ending in .map, in any case.
+bool ismapfile(std::string_view a)
+{
+    if (a.size() < 5)
+    {
+        return false;
+    }
+    std::string_view end = a.substr(a.size() - 4);
+    const char* want = ".map";
+    for (std::size_t i = 0; i < 4; i++)
+    {
+        if (std::tolower(static_cast<unsigned char>(end[i])) != want[i])
+        {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
+
+std::vector<pf_OptionHelp> pf_OptionsHelp()
+{
+    std::vector<pf_OptionHelp> list;
+    for (const OptionDoc& o : options)
+    {
+        list.push_back({std::string(o.id == Opt::help ? "-h, " : "") + o.name +
+                            (o.arg ? std::string(" ") + o.arg : ""),
+                        o.doc});
+    }
+    return list;
+}
+
+std::string pf_KeyScriptHelp()
+{
+    // Laid out as the options are, so that each entry reads as one of a table.
+    return "Key scripts (--keys, --keys-file): plain characters stand for themselves and\n"
+           "line ends are ignored ('wW2' is w, W, 2); in braces:\n"
+           "  {name}              a named key: esc enter backspace tab space up down left\n"
+           "                      right home end pgup pgdn ins del f1 ... f10 lbrace rbrace\n"
+           "  {c}                 the character c\n"
+           "  {#N}                the raw key code N (0..255)\n"
+           "  {key*N}             the key N times: {up*10}, {a*3}, {#0*2}\n"
+           "  {{ }}               literal braces\n"
+           "Example: --keys '{up*20}{left*6}2{esc}'\n";
+}
 
 std::string pf_HelpText()
 {
-    std::string t = "Usage: tilecast [OPTION]...\n"
+    std::string t = "Usage: tilecast [OPTION]... [FILE.map]\n"
                     "A first-person walk through a 64x64 tile world, its map from above, and a\n"
                     "viewer for sector maps. Reads its world from the working directory, or the\n"
                     "default world installed with it.\n\nOptions:\n";
-    for (const OptionDoc& o : options)
+    for (const pf_OptionHelp& o : pf_OptionsHelp())
     {
-        std::string head = std::string("  ") + (o.id == Opt::help ? "-h, " : "") + o.name +
-                           (o.arg ? std::string(" ") + o.arg : "");
-        t += head;
-        t += wrap(o.doc, head.size());
+        t += "  " + o.name;
+        t += wrap(o.doc, o.name.size() + 2);
     }
-    // Laid out as the options are, so that help2man makes each entry of the
-    // table a tagged paragraph of the manual page.
-    t += "\nKey scripts (--keys, --keys-file): plain characters stand for themselves and\n"
-         "line ends are ignored ('wW2' is w, W, 2); in braces:\n"
-         "  {name}              a named key: esc enter backspace tab space up down left\n"
-         "                      right home end pgup pgdn ins del f1 ... f10 lbrace rbrace\n"
-         "  {c}                 the character c\n"
-         "  {#N}                the raw key code N (0..255)\n"
-         "  {key*N}             the key N times: {up*10}, {a*3}, {#0*2}\n"
-         "  {{ }}               literal braces\n"
-         "Example: --keys '{up*20}{left*6}2{esc}'\n"
-         "\nWithout --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
-         "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
-         "With no display, on a terminal, the picture is drawn in the terminal instead.\n";
+    t += "\n" + pf_KeyScriptHelp();
+    t += pf_keys_HelpText();
+    t += "\n" + pf_WindowHelp();
     return t;
+}
+
+std::string pf_WindowHelp()
+{
+    return "Without --headless a window opens (SDL2). In the window F12 saves a screenshot\n"
+           "and Alt+Enter toggles fullscreen; closing the window ends the program.\n"
+           "With no display, on a terminal, the picture is drawn in the terminal instead.\n"
+           "F1 in either shows the keys of the view over the picture. A gamepad's d-pad\n"
+           "and left stick give the arrows, Start Esc and Back 2.\n"
+           "\nSettings (scale, fullscreen, keymap, key and gamepad bindings, mouse, data\n"
+           "folder) are read from $XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
+           "~/.config/tilecast/tilecast.conf; tilecast --print-config shows them all.\n";
 }
 
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
 {
+    // The config file first, so that every option given overrides it.
+    std::string configfile = pf_config_DefaultPath();
+    bool configrequired = false;
+    for (int i = 1; i < argc; i++)
+    {
+        const char* value = nullptr;
+        const OptionDoc* o = findoption(argv[i], value);
+        if (o && o->arg && !value && i + 1 < argc)
+        {
+            value = argv[++i];
+        }
+        if (o && o->id == Opt::config && value)
+        {
+            configfile = value;
+            configrequired = true;
+        }
+        else if (o && o->id == Opt::noconfig)
+        {
+            configfile.clear();
+        }
+    }
+    std::string error;
+    if (!configfile.empty() && !pf_config_Load(configfile, configrequired, opt, error))
+    {
+        return usage("--config:", error.c_str());
+    }
+    bool printconfig = false;
+    bool taskgiven = false;
     for (int i = 1; i < argc; i++)
     {
         const char* a = argv[i];
@@ -199,26 +322,17 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         {
             a = "--help";
         }
-        const OptionDoc* found = nullptr;
         const char* value = nullptr;
-        for (const OptionDoc& o : options)
+        const OptionDoc* found = findoption(a, value);
+        if (!found && a[0] != '-' && ismapfile(a))
         {
-            std::size_t n = std::strlen(o.name);
-            if (std::strcmp(a, o.name) == 0)
-            {
-                found = &o;
-                break;
-            }
-            if (o.arg && std::strncmp(a, o.name, n) == 0 && a[n] == '=')
-            {
-                found = &o;
-                value = a + n + 1;
-                break;
-            }
+            // tilecast FILE.map: the same as --map FILE.
+            opt.map = a;
+            continue;
         }
         if (!found)
         {
-            return usage("unknown option", a);
+            return usage(a[0] == '-' ? "unknown option" : "unknown argument (not a .map file)", a);
         }
         if (found->arg && !value)
         {
@@ -275,6 +389,25 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             {
                 return usage("--task needs a whole number, not", value);
             }
+            taskgiven = true;
+            break;
+        case Opt::config:
+        case Opt::noconfig:
+            break; // read before the other options
+        case Opt::printconfig:
+            printconfig = true;
+            break;
+        case Opt::keymap:
+            if (!pf_bind_Keymap(value, error))
+            {
+                return usage("--keymap needs default or wasd, not", value);
+            }
+            break;
+        case Opt::mouse:
+            pf_bind_SetMouse(true);
+            break;
+        case Opt::map:
+            opt.map = value;
             break;
         case Opt::fullscreen:
             opt.fullscreen = true;
@@ -290,6 +423,9 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             break;
         case Opt::timedemo:
             opt.timedemo = value;
+            break;
+        case Opt::overwrite:
+            opt.overwrite = true;
             break;
         case Opt::gifdelay:
             if (!toint(value, 20, 655350, opt.gifdelay))
@@ -316,6 +452,26 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
         return usage("--terminal cannot be combined with --headless, --keys, --keys-file, "
                      "--frames or --gif",
                      nullptr);
+    }
+    if (!opt.map.empty())
+    {
+        if (taskgiven && opt.task != 4)
+        {
+            return usage("--map opens the sector viewer (task 4); it cannot be combined with "
+                         "--task",
+                         std::to_string(opt.task).c_str());
+        }
+        // Named from where the program was started, whatever folder it
+        // changes into later.
+        std::error_code ec;
+        const std::filesystem::path whole = std::filesystem::absolute(opt.map, ec);
+        opt.map = ec ? opt.map : whole.lexically_normal().string();
+        opt.task = 4;
+    }
+    if (printconfig)
+    {
+        std::fputs(pf_config_Text(opt).c_str(), stdout);
+        return pf_FinishOutput("tilecast");
     }
     if (!opt.timedemo.empty() && opt.haskeys)
     {

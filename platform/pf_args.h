@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct pf_Options
 {
@@ -23,13 +24,29 @@ struct pf_Options
     int gifdelay = 100;      // --gif-delay MS
     std::string record;      // --record FILE
     std::string timedemo;    // --timedemo FILE
-    int maxwalls = 1024;     // --max-walls N
+    bool overwrite = false;  // --overwrite
+    // Files the run reads besides the key script (the world's files, a
+    // sector map), which no output may write over: filled by the program
+    // before pf_Open, not by an option.
+    std::vector<std::string> inputs;
+    std::string map;     // --map FILE or FILE.map: the sector viewer's map (absolute)
+    std::string present; // config "present": the window's path ("" : chosen here)
+    int maxwalls = 1024; // --max-walls N
 };
 
-// Parses argv into `opt`. Returns -1 when the program should run, otherwise
-// the exit status to end with at once (0 after --help or --version, 2 after a
+// Reads the config file (platform/pf_config.h) unless --no-config, then
+// parses argv into `opt`, so that the command line overrides the file. Returns -1 when the program
+// should run, otherwise the exit status to end with at once (0 after --help or --version, 2 after a
 // usage error, which has been written to standard error).
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt);
 
-// The --help text.
+// The --help text, and its parts as the manual page takes them too.
 std::string pf_HelpText();
+struct pf_OptionHelp
+{
+    std::string name; // as --help writes it: "--scale N"
+    std::string doc;
+};
+std::vector<pf_OptionHelp> pf_OptionsHelp();
+std::string pf_KeyScriptHelp(); // the key script notation, laid out as the options
+std::string pf_WindowHelp();    // the window, the terminal and the settings

@@ -6,6 +6,7 @@
 #include "platform/pf_gif.h"
 #include "platform/pf_headless.h"
 #include "platform/pf_keyscript.h"
+#include "platform/pf_outputs.h"
 #include "platform/pf_pc.h"
 #include "platform/pf_sdl.h"
 #include "platform/pf_session.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,34 +31,6 @@ bool terminalopen = false;
 bool windowscriptkey(int& code)
 {
     return !pf_sdl_Closed() && pf_NextScriptKey(code);
-}
-
-// Where writing to `name` puts the file: its folders and a symbolic link
-// it is (also one to a file not made yet) followed. Empty when not known.
-std::filesystem::path destination(const std::string& name)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path p = fs::absolute(name, ec);
-    std::error_code absent; // a name not made yet is no error here
-    for (int links = 0; !ec && links < 40 && fs::is_symlink(fs::symlink_status(p, absent)); links++)
-    {
-        const fs::path to = fs::read_symlink(p, ec);
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
-    p = ec ? fs::path() : fs::weakly_canonical(p, ec);
-    return ec ? fs::path() : p;
-}
-
-// True when both names lead to one file, existing or to be made.
-bool samedestination(const std::string& a, const std::string& b)
-{
-    if (pf_SameFile(a.c_str(), b.c_str()))
-    {
-        return true;
-    }
-    const std::filesystem::path pa = destination(a);
-    return !pa.empty() && pa == destination(b);
 }
 
 // True when `dir` is a folder the program can change into; otherwise false
@@ -115,9 +89,19 @@ bool pf_Open(const pf_Options& opt, std::string& error)
         }
     }
     // Nor may the recording and the GIF be written into one file.
-    if (!opt.record.empty() && !opt.gif.empty() && samedestination(opt.record, opt.gif))
+    if (!opt.record.empty() && !opt.gif.empty() && pf_SameDestination(opt.record, opt.gif))
     {
         error = opt.record + ": is also the GIF being written; record to another file";
+        return false;
+    }
+    // Nor any output over a file the run reads, or over another output; one
+    // onto a file that exists goes to the next free name instead.
+    std::vector<std::string> inputs = opt.inputs;
+    inputs.push_back(keysfile);
+    std::string record = opt.record, gif = opt.gif;
+    std::vector<std::string> notes;
+    if (!pf_CheckOutputs(opt, inputs, record, gif, notes, error))
+    {
         return false;
     }
     // A recording, a GIF or a frame may go into a FIFO whose reader can go
@@ -157,7 +141,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
         }
         if (!opt.gif.empty())
         {
-            if (!pf_gif_Open(opt.gif, opt.gifdelay, error))
+            if (!pf_gif_Open(gif, opt.gifdelay, error, gif != opt.gif))
             {
                 return false;
             }
@@ -187,6 +171,11 @@ bool pf_Open(const pf_Options& opt, std::string& error)
         {
             return false;
         }
+        // The config's presentation path, unless the environment names one.
+        if (!opt.present.empty())
+        {
+            ::setenv("TILECAST_PRESENT", opt.present.c_str(), 0);
+        }
         if (!pf_sdl_Open(opt.fullscreen, opt.scale, error))
         {
             return false;
@@ -199,7 +188,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     }
     // Opened before the change into --data: the name is taken from where the
     // program was started, as those of the GIF and the frames folder are.
-    if (!opt.record.empty() && !pf_session_Record(opt.record, error))
+    if (!record.empty() && !pf_session_Record(record, error, record != opt.record))
     {
         pf_gif_Discard();
         pf_Close();
@@ -220,6 +209,10 @@ bool pf_Open(const pf_Options& opt, std::string& error)
         pf_gif_Discard();
         pf_Close();
         return false;
+    }
+    for (const std::string& note : notes)
+    {
+        std::fprintf(stderr, "tilecast: %s\n", note.c_str());
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,13 +111,17 @@ int pf_CreateFile(const char* path, bool exclusive, unsigned perms)
 
 int pf_FinishOutput(const char* program)
 {
+    // A text longer than the stream's buffer has met its fault already,
+    // while it was written: the reason is what errno said then.
+    int err = std::ferror(stdout) ? errno : 0;
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
     {
         return 0;
     }
+    err = errno != 0 ? errno : err;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-                 std::strerror(errno != 0 ? errno : EIO));
+                 std::strerror(err != 0 ? err : EIO));
     return 1;
 }
 
@@ -130,4 +135,20 @@ bool pf_SameFile(const char* a, const char* b)
     struct stat sa, sb;
     return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+namespace
+{
+std::string aliasname, aliaspath;
+}
+
+void pf_SetFileAlias(const char* name, const std::string& path)
+{
+    aliasname = name;
+    aliaspath = path;
+}
+
+const char* pf_FileAlias(const char* name)
+{
+    return !aliasname.empty() && aliasname == name ? aliaspath.c_str() : name;
 }

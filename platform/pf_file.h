@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Flushes standard output and returns the exit status of a run whose only
 // work was to write there (--help, --version): 0, or 1 when the text could
@@ -28,3 +29,9 @@ bool pf_SameFile(const char* a, const char* b);
 // existing file is never opened (the error is then "File exists"); a file
 // made is given `perms` less the umask.
 int pf_CreateFile(const char* path, bool exclusive = false, unsigned perms = 0666);
+
+// A file the system opens by its own name that the platform gives it
+// another: after pf_SetFileAlias("QUARVEL.MAP", path), pf_FileAlias of that
+// name is `path` (the name itself when it has no alias).
+void pf_SetFileAlias(const char* name, const std::string& path);
+const char* pf_FileAlias(const char* name);

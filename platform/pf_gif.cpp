@@ -317,10 +317,10 @@ void putframe(const std::uint8_t* pixels, const std::uint8_t* dac6)
 }
 } // namespace
 
-bool pf_gif_Open(const std::string& path, int delayms, std::string& error)
+bool pf_gif_Open(const std::string& path, int delayms, std::string& error, bool exclusive)
 {
     pf_gif_Close();
-    fd = pf_CreateFile(path.c_str());
+    fd = pf_CreateFile(path.c_str(), exclusive);
     if (fd < 0)
     {
         error = path + ": " + pf_OpenFailure();

@@ -10,9 +10,10 @@
 #include <string>
 
 // Creates FILE and makes it the destination of pf_gif_Frame. `delayms` is
-// rounded to hundredths of a second, what GIF keeps. On failure returns
-// false with "FILE: reason" in `error`.
-bool pf_gif_Open(const std::string& path, int delayms, std::string& error);
+// rounded to hundredths of a second, what GIF keeps. With `exclusive` a
+// file that exists is never opened. On failure returns false with
+// "FILE: reason" in `error`.
+bool pf_gif_Open(const std::string& path, int delayms, std::string& error, bool exclusive = false);
 
 // One picture: 64,000 palette indices and the 768 6-bit DAC components,
 // widened to 8 bits as the PNG frames are.

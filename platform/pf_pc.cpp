@@ -387,3 +387,8 @@ void pf_SetKeyTap(void (*tap)(int code))
 {
     keytap = tap;
 }
+
+void (*pf_GetKeyTap())(int code)
+{
+    return keytap;
+}

@@ -111,3 +111,5 @@ bool pf_ScanCodeDue();
 void pf_SetKeySource(bool (*source)(int& code));
 // Every code pf_ReadKey gives is handed to `tap` as it is read (null: to nobody).
 void pf_SetKeyTap(void (*tap)(int code));
+// The tap set now (null: none), for a second listener to pass codes on to.
+void (*pf_GetKeyTap())(int code);

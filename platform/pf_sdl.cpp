@@ -43,6 +43,8 @@
 
 #include "platform/pf_sdl.h"
 
+#include "platform/pf_bind.h"
+#include "platform/pf_overlay.h"
 #include "platform/pf_pc.h"
 #include "platform/pf_png.h"
 
@@ -72,6 +74,10 @@ namespace
 constexpr int QUEUESIZE = 16;
 // A keystroke of an extended key is stored as PF_EXTENDED + its scan code.
 constexpr int EXTENDED = PF_EXTENDED;
+// The window's title tells where the keys are.
+constexpr const char* TITLE = "tilecast (F1: keys)";
+// While no gamepad is open, how often the key wait looks for one plugged in.
+constexpr int PADLOOK_MS = 500;
 
 // SDL is loaded only when a window is asked for: linked into the program, its
 // library and the fifty it pulls in (sound servers, X11, Wayland, codecs)
@@ -82,6 +88,7 @@ constexpr const char* SDLLIBRARY = "libSDL2-2.0.so.0";
 struct SdlApi
 {
     decltype(&::SDL_CreateRenderer) CreateRenderer;
+    decltype(&::SDL_CreateRGBSurfaceFrom) CreateRGBSurfaceFrom;
     decltype(&::SDL_CreateTexture) CreateTexture;
     decltype(&::SDL_CreateWindow) CreateWindow;
     decltype(&::SDL_DestroyRenderer) DestroyRenderer;
@@ -89,6 +96,7 @@ struct SdlApi
     decltype(&::SDL_DestroyWindow) DestroyWindow;
     decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
     decltype(&::SDL_FillRect) FillRect;
+    decltype(&::SDL_FreeSurface) FreeSurface;
     decltype(&::SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
     decltype(&::SDL_GetError) GetError;
     decltype(&::SDL_GetRendererInfo) GetRendererInfo;
@@ -109,12 +117,20 @@ struct SdlApi
     decltype(&::SDL_SetHint) SetHint;
     decltype(&::SDL_SetRenderDrawColor) SetRenderDrawColor;
     decltype(&::SDL_SetWindowFullscreen) SetWindowFullscreen;
+    decltype(&::SDL_SetWindowIcon) SetWindowIcon;
     decltype(&::SDL_ShowWindow) ShowWindow;
     decltype(&::SDL_StartTextInput) StartTextInput;
     decltype(&::SDL_UnlockSurface) UnlockSurface;
     decltype(&::SDL_UpdateTexture) UpdateTexture;
     decltype(&::SDL_UpdateWindowSurface) UpdateWindowSurface;
     decltype(&::SDL_WaitEvent) WaitEvent;
+    decltype(&::SDL_WaitEventTimeout) WaitEventTimeout;
+    decltype(&::SDL_InitSubSystem) InitSubSystem;
+    decltype(&::SDL_SetRelativeMouseMode) SetRelativeMouseMode;
+    decltype(&::SDL_IsGameController) IsGameController;
+    decltype(&::SDL_GameControllerOpen) GameControllerOpen;
+    decltype(&::SDL_GameControllerClose) GameControllerClose;
+    decltype(&::SDL_GameControllerFromInstanceID) GameControllerFromInstanceID;
 };
 
 SdlApi sdl;
@@ -189,7 +205,18 @@ bool loadsdl(std::string& error)
                  bind(lib, "SDL_UnlockSurface", sdl.UnlockSurface) &&
                  bind(lib, "SDL_UpdateTexture", sdl.UpdateTexture) &&
                  bind(lib, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
-                 bind(lib, "SDL_WaitEvent", sdl.WaitEvent);
+                 bind(lib, "SDL_WaitEvent", sdl.WaitEvent) &&
+                 bind(lib, "SDL_WaitEventTimeout", sdl.WaitEventTimeout) &&
+                 bind(lib, "SDL_InitSubSystem", sdl.InitSubSystem) &&
+                 bind(lib, "SDL_SetRelativeMouseMode", sdl.SetRelativeMouseMode) &&
+                 bind(lib, "SDL_IsGameController", sdl.IsGameController) &&
+                 bind(lib, "SDL_GameControllerOpen", sdl.GameControllerOpen) &&
+                 bind(lib, "SDL_GameControllerClose", sdl.GameControllerClose) &&
+                 bind(lib, "SDL_GameControllerFromInstanceID", sdl.GameControllerFromInstanceID);
+    // The window's icon (seticon).
+    bound = bound && bind(lib, "SDL_CreateRGBSurfaceFrom", sdl.CreateRGBSurfaceFrom) &&
+            bind(lib, "SDL_FreeSurface", sdl.FreeSurface) &&
+            bind(lib, "SDL_SetWindowIcon", sdl.SetWindowIcon);
     if (!bound)
     {
         return loadfailed(lib, error);
@@ -512,7 +539,7 @@ void drawsurface(const pf_Picture& picture)
 
 void draw()
 {
-    pf_Picture picture = pf_GetPicture();
+    pf_Picture picture = pf_overlay_Picture();
     if (path == Path::surface)
     {
         drawsurface(picture);
@@ -594,10 +621,142 @@ void keydown(const SDL_KeyboardEvent& k)
     {
         if (m.sym == sym)
         {
-            push(m.code);
+            push(pf_bind_Keyboard(m.code));
             return;
         }
     }
+}
+
+// --- the mouse and gamepads (platform/pf_bind.h says what they give)
+
+bool grabbed = false; // relative mouse mode: motion turns
+int mousex = 0;       // sideways motion not yet given as a turn
+
+void grab(bool on)
+{
+    if (on != grabbed)
+    {
+        grabbed = on;
+        mousex = 0;
+        sdl.SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
+void mousemotion(int dx)
+{
+    const int step = pf_bind_MouseStep();
+    mousex += dx;
+    for (; mousex >= step; mousex -= step)
+    {
+        push(EXTENDED + PF_SC_RIGHT);
+    }
+    for (; mousex <= -step; mousex += step)
+    {
+        push(EXTENDED + PF_SC_LEFT);
+    }
+}
+
+void mousewheel(const SDL_MouseWheelEvent& w)
+{
+    const int notches = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
+    for (int n = 0; n < notches; n++)
+    {
+        push(EXTENDED + PF_SC_UP);
+    }
+    for (int n = 0; n > notches; n--)
+    {
+        push(EXTENDED + PF_SC_DOWN);
+    }
+}
+
+// The gamepads open now; a fifth one plugged in is left alone.
+constexpr int MAXPADS = 4;
+SDL_GameController* pads[MAXPADS] = {};
+// Where each stick axis is: -1, 0 or 1. It gives its arrow when it leaves
+// the middle, and again only after it came back.
+int stick[2] = {0, 0};
+constexpr int STICK_OUT = 16384, STICK_BACK = 8192;
+
+static_assert(SDL_CONTROLLER_BUTTON_DPAD_RIGHT == 14 && SDL_CONTROLLER_BUTTON_START == 6 &&
+                  SDL_CONTROLLER_BUTTON_BACK == 4 && SDL_CONTROLLER_BUTTON_TOUCHPAD == 20,
+              "pf_padbuttons follows SDL's order of the buttons");
+
+void padadded(int device)
+{
+    if (!pf_bind_Gamepad() || !sdl.IsGameController(device))
+    {
+        return;
+    }
+    for (SDL_GameController*& p : pads)
+    {
+        if (!p)
+        {
+            p = sdl.GameControllerOpen(device);
+            return;
+        }
+    }
+}
+
+void padremoved(SDL_JoystickID id)
+{
+    SDL_GameController* gone = sdl.GameControllerFromInstanceID(id);
+    for (SDL_GameController*& p : pads)
+    {
+        if (p && p == gone)
+        {
+            sdl.GameControllerClose(p);
+            p = nullptr;
+        }
+    }
+}
+
+void padaxis(const SDL_ControllerAxisEvent& a)
+{
+    const bool x = a.axis == SDL_CONTROLLER_AXIS_LEFTX;
+    if (!x && a.axis != SDL_CONTROLLER_AXIS_LEFTY)
+    {
+        return;
+    }
+    int& at = stick[x ? 0 : 1];
+    const int v = a.value;
+    if (at == 0 && (v >= STICK_OUT || v <= -STICK_OUT))
+    {
+        at = v > 0 ? 1 : -1;
+        // Stick up is negative.
+        push(EXTENDED +
+             (x ? (at > 0 ? PF_SC_RIGHT : PF_SC_LEFT) : (at > 0 ? PF_SC_DOWN : PF_SC_UP)));
+    }
+    else if (at != 0 && v < STICK_BACK && v > -STICK_BACK)
+    {
+        at = 0;
+    }
+}
+
+bool padsup = false; // the game controller subsystem has been started
+
+bool padsopen()
+{
+    for (SDL_GameController* p : pads)
+    {
+        if (p)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void closepads()
+{
+    for (SDL_GameController*& p : pads)
+    {
+        if (p)
+        {
+            sdl.GameControllerClose(p);
+            p = nullptr;
+        }
+    }
+    stick[0] = stick[1] = 0;
 }
 
 void handle(const SDL_Event& e)
@@ -612,6 +771,9 @@ void handle(const SDL_Event& e)
         {
         case SDL_WINDOWEVENT_CLOSE:
             quit = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            grab(false); // the mouse is the desktop's again
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -634,9 +796,45 @@ void handle(const SDL_Event& e)
             unsigned char c = static_cast<unsigned char>(*p);
             if (c >= 32 && c < 127)
             {
-                push(c);
+                push(pf_bind_Keyboard(c));
             }
         }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (pf_bind_Mouse() && !pf_overlay_Active())
+        {
+            grab(true);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (grabbed)
+        {
+            mousemotion(e.motion.xrel);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (pf_bind_Mouse())
+        {
+            mousewheel(e.wheel);
+        }
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        padadded(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        padremoved(e.cdevice.which);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    {
+        const int k = pf_bind_PadButton(e.cbutton.button);
+        if (k >= 0)
+        {
+            push(k);
+        }
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+        padaxis(e.caxis);
         break;
     default:
         break;
@@ -682,28 +880,73 @@ void show()
     draw();
 }
 
-int readkey()
+// The next keystroke in the buffer, waiting for one; -1 once none can come.
+int waitkey()
 {
     drain();
     pf_Present();
+    // Gamepads are looked for once the first picture is up, so that they
+    // never hold it back. They are a help, not a need: without the
+    // subsystem there are none.
+    if (pf_bind_Gamepad() && !padsup)
+    {
+        padsup = true;
+        sdl.InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     // No window in text mode: nobody could answer the read, so it ends the view.
     while (shown && !quit && ringcount == 0)
     {
         SDL_Event e;
-        if (!sdl.WaitEvent(&e))
+        // Looking for a gamepad plugged in needs SDL to look now and then
+        // while none is open; otherwise the wait sleeps until an event.
+        if (pf_bind_Gamepad() && !padsopen())
+        {
+            if (sdl.WaitEventTimeout(&e, PADLOOK_MS))
+            {
+                handle(e);
+            }
+        }
+        else if (sdl.WaitEvent(&e))
+        {
+            handle(e);
+        }
+        else
         {
             quit = true; // the event system itself has failed
             break;
         }
-        handle(e);
         drain();
         pf_Present(); // once for all that came together
     }
-    if (quit || ringcount == 0)
+    return quit || ringcount == 0 ? -1 : pop();
+}
+
+// F1 opens the keys overlay (and frees the mouse); the key after it closes
+// it and goes nowhere else. What every other keystroke gives depends on the
+// view (the arrows in the sector viewer).
+int readkey()
+{
+    for (;;)
     {
-        return PF_KEY_ESC;
+        const int k = waitkey();
+        if (k < 0)
+        {
+            pf_overlay_Close();
+            return PF_KEY_ESC;
+        }
+        if (pf_overlay_Active())
+        {
+            pf_overlay_Close();
+            continue;
+        }
+        if (pf_bind_IsHelp(k))
+        {
+            grab(false);
+            pf_overlay_Open();
+            continue;
+        }
+        return pf_bind_ForView(k);
     }
-    return pop();
 }
 
 // Mode 13h refreshes 70 times a second; a retrace starts at every 1/70 s.
@@ -734,6 +977,11 @@ void droprenderer()
 
 void teardown()
 {
+    if (videoup)
+    {
+        grab(false);
+        closepads();
+    }
     droprenderer();
     surface = nullptr;
 #if TC_SDL_X11
@@ -748,6 +996,7 @@ void teardown()
     {
         sdl.Quit();
         videoup = false;
+        padsup = false;
     }
 #if TC_SDL_X11
     closingwindow = xwindow = 0;
@@ -809,6 +1058,29 @@ bool rasterisedbycpu(SDL_Renderer* r)
     return false;
 }
 
+// The program's icon, 64x64 ARGB: the default world's banner texture, made
+// with the installed icons by tools/mkicon.cpp, which writes tc_icon.inc.
+const std::uint32_t iconpixels[] = {
+#include "tc_icon.inc"
+};
+constexpr int ICONSIDE = 64;
+static_assert(sizeof iconpixels / sizeof iconpixels[0] == ICONSIDE * ICONSIDE);
+
+// SDL copies the pixels into the window's own icon, so the surface that lends
+// them (SDL only reads them) goes at once. Should it fail, the window keeps
+// SDL's default icon.
+void seticon()
+{
+    SDL_Surface* icon =
+        sdl.CreateRGBSurfaceFrom(const_cast<std::uint32_t*>(iconpixels), ICONSIDE, ICONSIDE, 32,
+                                 ICONSIDE * 4, 0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u);
+    if (icon)
+    {
+        sdl.SetWindowIcon(window, icon);
+        sdl.FreeSurface(icon);
+    }
+}
+
 bool makewindow(int scale, std::string& error)
 {
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
@@ -816,12 +1088,13 @@ bool makewindow(int scale, std::string& error)
     {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window = sdl.CreateWindow("tilecast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              scale * 320, scale * 240, flags);
+    window = sdl.CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * 320,
+                              scale * 240, flags);
     if (!window)
     {
         return fail("cannot open a window", error);
     }
+    seticon();
     return true;
 }
 

@@ -81,9 +81,9 @@ void tap(int code)
 }
 } // namespace
 
-bool pf_session_Record(const std::string& path, std::string& error)
+bool pf_session_Record(const std::string& path, std::string& error, bool exclusive)
 {
-    const int fd = pf_CreateFile(path.c_str());
+    const int fd = pf_CreateFile(path.c_str(), exclusive);
     record = fd < 0 ? nullptr : ::fdopen(fd, "w");
     if (!record)
     {

@@ -8,8 +8,9 @@
 
 // Records from now on to FILE (made anew). Every key is written and flushed
 // as it is read, so a run that ends by a crash or Ctrl+C leaves its keys.
-// False with "FILE: reason" when the file cannot be made.
-bool pf_session_Record(const std::string& path, std::string& error);
+// False with "FILE: reason" when the file cannot be made (with `exclusive`
+// also when it exists).
+bool pf_session_Record(const std::string& path, std::string& error, bool exclusive = false);
 
 // Starts the clock and counts the presents from now on; the picture of
 // every key read is presented, also where it looks like the one before. The

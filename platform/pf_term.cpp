@@ -22,6 +22,8 @@
 
 #include "platform/pf_term.h"
 
+#include "platform/pf_bind.h"
+#include "platform/pf_overlay.h"
 #include "platform/pf_pc.h"
 
 #include <cerrno>
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -711,7 +714,7 @@ int escape()
     return -1;
 }
 
-int readkey()
+int rawkey()
 {
     for (;;)
     {
@@ -764,6 +767,71 @@ int readkey()
             }
             return b;
         }
+    }
+}
+
+// The keys overlay as text over the middle of the picture, light on black:
+// the picture's half-blocks are too coarse for letters.
+void drawoverlay()
+{
+    if (!alton)
+    {
+        return;
+    }
+    const int width = termcols - 4 < 60 ? termcols - 4 : 60;
+    const std::string text = pf_overlay_Text(width);
+    int lines = 0;
+    for (char c : text)
+    {
+        lines += c == '\n';
+    }
+    const int top = termrows > lines ? (termrows - lines) / 2 : 0;
+    const int left = termcols > width + 2 ? (termcols - width - 2) / 2 : 0;
+    putstr("\033[0;38;2;255;255;255;48;2;0;0;0m");
+    std::size_t at = 0;
+    for (int row = 0; row < lines && top + row < termrows; row++)
+    {
+        const std::size_t end = text.find('\n', at);
+        std::string l = " " + text.substr(at, end - at);
+        l.resize(static_cast<std::size_t>(width + 2), ' ');
+        at = end + 1;
+        put("\033[", 2);
+        putnum(static_cast<unsigned>(top + row + 1));
+        put(";", 1);
+        putnum(static_cast<unsigned>(left + 1));
+        put("H", 1);
+        putstr(l.c_str());
+    }
+    curfg = curbg = NOCOLOUR; // the next picture sets its colours again
+    flush();
+}
+
+// F1 shows the keys; the key after it closes them and goes nowhere else.
+// Every other key goes through the bindings and the view's arrows.
+int readkey()
+{
+    for (;;)
+    {
+        const int k = pf_bind_Keyboard(rawkey());
+        if (stopped)
+        {
+            pf_overlay_Close();
+            return PF_KEY_ESC;
+        }
+        if (pf_overlay_Active())
+        {
+            pf_overlay_Close();
+            resized = 1; // the whole picture again, over the text
+            pf_Present();
+            continue;
+        }
+        if (pf_bind_IsHelp(k))
+        {
+            pf_overlay_Open();
+            drawoverlay();
+            continue;
+        }
+        return pf_bind_ForView(k);
     }
 }
 

@@ -11,8 +11,18 @@
 // (platform/pf_pc.h, 256) + its scan code.
 constexpr int PF_WEB_QUEUESIZE = 16;
 
+// The key table for the page, exported from the module as
+// _pf_web_KeyTable: a NUL-terminated JSON array of {"view": 1|2|4, "keys",
+// "code" (key script notation), "what"} (platform/pf_keys.h).
+extern "C" const char* pf_web_KeyTable();
+
 // Makes the browser backend the current one.
 void pf_web_Open();
+
+// The picture the page shows now: 64000 palette indices, then its 256
+// colours, 3 bytes each, red first, widened with pf_Widen6 (for the page's
+// screenshot, an indexed PNG as the window's F12 writes).
+extern "C" const std::uint8_t* pf_web_Shown();
 
 // The 320x200 palette indices through the 6-bit DAC into RGBA bytes (4 a
 // pixel, red first, alpha 255), each component widened with pf_Widen6.

@@ -721,7 +721,8 @@ void q_DrawFrame()
 
 int quarvel_main()
 {
-    if (!q_LoadMap(q_mapfile))
+    // The platform may give another file for the viewer's own name (--map).
+    if (!q_LoadMap(pf_FileAlias(q_mapfile)))
     {
         // The viewer cannot go on: back to text mode, the viewer's own
         // message when the file cannot be opened, the reason on standard

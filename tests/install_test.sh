@@ -1,8 +1,8 @@
 # An install into a temporary prefix, as a user would make one: the
 # installed program, started in an empty folder without --data, finds the
 # default world installed with it, says where in one line, and draws the same
-# first frame as the build tree's program on build/data; the manual pages are
-# there; and removing what the install manifest lists leaves no file behind.
+# first frame as the build tree's program on build/data; the manual pages,
+# the desktop entry, its metainfo and the icons are there; and removing what the install manifest lists leaves no file behind.
 #   bash tests/install_test.sh BUILD_DIR SOURCE_DIR
 set -u
 
@@ -26,14 +26,41 @@ if ! bash -c "$install --component tilecast" > "$WORK/install.txt" 2>&1; then
     exit 1
 fi
 
+ID=$(sed -n 's/^TILECAST_APP_ID:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+[ -n "$ID" ] || fail "no TILECAST_APP_ID in $BUILD/CMakeCache.txt"
 for f in bin/tilecast bin/tilecast-pcx bin/tilecast-world share/tilecast/pal.pcx \
-    share/tilecast/wall_u.map share/tilecast/QUARVEL.MAP; do
+    share/tilecast/wall_u.map share/tilecast/QUARVEL.MAP \
+    share/applications/$ID.desktop share/metainfo/$ID.metainfo.xml \
+    share/icons/hicolor/16x16/apps/tilecast.png share/icons/hicolor/256x256/apps/tilecast.png \
+    share/icons/hicolor/scalable/apps/tilecast.svg; do
     [ -e "$PREFIX/$f" ] || fail "$f was not installed"
 done
+# manpage FILE: the page as man -l shows it, as plain text; without man
+# (tools/deps.sh test installs it), its section and subsection names.
+manpage()
+{
+    if command -v man > /dev/null && command -v col > /dev/null; then
+        MANWIDTH=80 man -l "$1" 2> /dev/null | col -b
+    else
+        sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p; s/^\.SS "\(.*\)"$/   \1/p' "$1"
+    fi
+}
 if [ -e "$BUILD/man/tilecast.6" ]; then
     for page in tilecast tilecast-pcx tilecast-world; do
         grep -q '^\.SH OPTIONS' "$PREFIX/share/man/man6/$page.6" 2> /dev/null ||
             fail "share/man/man6/$page.6 is missing or holds no options"
+        # What man shows of it: the sections beyond the options.
+        shown=$(manpage "$PREFIX/share/man/man6/$page.6")
+        sections="FILES ENVIRONMENT EXIT_STATUS SEE_ALSO"
+        [ "$page" = tilecast ] && sections="KEYS $sections"
+        for s in $sections; do
+            grep -qx "${s//_/ }" <<< "$shown" || fail "man -l $page.6 shows no ${s//_/ } section"
+        done
+    done
+    # The keys of every view, from the one table of keys.
+    shown=$(manpage "$PREFIX/share/man/man6/tilecast.6")
+    for view in "The first-person view" "The map view" "The sector viewer"; do
+        grep -q "^   $view\$" <<< "$shown" || fail "tilecast.6 has no keys of $view"
     done
     # Each entry of the key script table is a tagged paragraph of its own,
     # not run together with the text around it.

@@ -55,7 +55,7 @@ tc_findwindow()
     local deadline=$((SECONDS + 30))
     WID=
     while [ -z "$WID" ] && [ $SECONDS -lt $deadline ]; do
-        WID=$(timeout 10 xdotool search --sync --onlyvisible --name '^tilecast$' 2> /dev/null | head -n 1)
+        WID=$(timeout 10 xdotool search --sync --onlyvisible --name '^tilecast( |$)' 2> /dev/null | head -n 1)
         [ -n "$WID" ] || sleep 0.5
     done
     [ -n "$WID" ] && xdotool windowfocus --sync "$WID"

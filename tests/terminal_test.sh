@@ -236,6 +236,30 @@ ended record 0
 recorded '{up}{up}{left}w2{up}+F{right}{esc}'
 echo "ok: --record in the terminal"
 
+# --- F1 writes the keys of the view over the picture; the key after it
+# takes them away and neither is read. With --keymap wasd, w is read as the
+# up arrow and Shift+W as W.
+# (a recording never replaces a file of its own accord: the last one goes first)
+rm -f "$WORK/rec.txt"
+start keys 100 40 "$TC" --terminal --data "$DATA" --keymap wasd --record "$WORK/rec.txt"
+showing start 100 40
+tm send-keys -t tc F1
+for _ in $(seq 1 50); do
+    tm capture-pane -p -t tc | grep -q 'Keys of the first-person view' && break
+    sleep 0.1
+done
+tm capture-pane -p -t tc | grep -q 'Keys of the first-person view' || fail "F1 showed no keys"
+tm send-keys -t tc x
+showing start 100 40
+[ ! -s "$WORK/rec.txt" ] || fail "F1 and the key after it were read: '$(cat "$WORK/rec.txt")'"
+tm send-keys -t tc w W
+recorded '{up}W'
+expect keys '{up}W'
+showing keys 100 40
+tm send-keys -t tc Escape
+ended keys 0
+echo "ok: F1 keys and the wasd keymap in the terminal"
+
 # --- Stop signals end it cleanly; crash signals restore the terminal and
 # then do what they do by default.
 for case in TERM:0 HUP:0 INT:0 SEGV:139 ABRT:134; do
@@ -264,9 +288,11 @@ tm send-keys -t tc Escape
 sleep 0.3
 tm send-keys -t tc q
 ended keys 0
+# F1 shows the keys and the key after it (F2, then Home after the Linux
+# console's F1) only closes them: neither reaches the program.
 want="97 90 49 32 13 9 8 0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 82 0 83"
-want="$want 0 59 0 60 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68"
-want="$want 0 72 0 77 0 63 0 59 0 71 0 79 8 8 13 27 113"
+want="$want 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68"
+want="$want 0 72 0 77 0 63 0 79 8 8 13 27 113"
 got=$(cat "$WORK/codes.txt")
 [ "$got" = "$want" ] || fail "key codes
  got: $got

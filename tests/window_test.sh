@@ -142,7 +142,8 @@ xdotool windowfocus --sync "$WID"
 xdotool key --delay 30 Left Right Up Down l shift+l Return BackSpace Tab Home End Prior Next \
     Insert Delete F1 F10 space F12
 waitline "$P/out" 32 1 || fail "space did not arrive"
-expect="0 75 0 77 0 72 0 80 108 76 13 8 9 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 68 32"
+# F1 shows the keys and F10 after it only closes them: neither reaches the program.
+expect="0 75 0 77 0 72 0 80 108 76 13 8 9 0 71 0 79 0 73 0 81 0 82 0 83 32"
 got=$(tr '\n' ' ' < "$P/out" | sed 's/ $//')
 if [ "$got" != "$expect" ]; then
     fail "key codes: got '$got', expected '$expect'"
@@ -202,7 +203,7 @@ xdotool key t
 waitline "$P/out" 116 1 || fail "'t' did not arrive"
 hidden=0
 for _ in $(seq 25); do
-    if [ -z "$(xdotool search --onlyvisible --name '^tilecast$' 2> /dev/null)" ]; then
+    if [ -z "$(xdotool search --onlyvisible --name '^tilecast( |$)' 2> /dev/null)" ]; then
         hidden=1
         break
     fi
@@ -313,6 +314,13 @@ if [ "$APP" = 1 ]; then
         if findwindow; then
             xdotool key --delay 50 $XKEYS
             grab "$FRAME" --size 640x480 || fail "tilecast's window differs from its headless frame"
+            # The window shows the program's own icon (tests/icon_test.sh checks the files).
+            ICON=$BUILD/icons/hicolor/64x64/apps/tilecast.png
+            if [ -f "$ICON" ] && command -v xprop > /dev/null; then
+                xprop -id "$WID" -notype 32c _NET_WM_ICON > "$WORK/icon.txt" 2>&1
+                $PY "$SRC/tests/icon_check.py" window "$WORK/icon.txt" "$ICON" ||
+                    fail "tilecast's window does not show its icon"
+            fi
             # F12 saves where the program was started, not in the --data folder.
             xdotool key F12
             SHOT=$(cd "$A" && pwd -P)/tilecast-0001.png

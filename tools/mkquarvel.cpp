@@ -12,6 +12,7 @@
 
 #include "sectorview/mapfile.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -26,6 +27,12 @@ namespace
 // 80536/196 = 411 units above and below the eye; z counts 16 to a unit.
 constexpr std::int32_t FLOORZ = 411 * 16;
 constexpr std::int32_t CEILINGZ = -411 * 16;
+
+// What the viewer's map holds at most (walls: with tilecast --max-walls 8192;
+// the plan's own limit, 1024 unless its sectors line says more, is checked
+// once the plan is read).
+constexpr std::size_t MAX_SECTORS = 1024;
+constexpr std::size_t MAX_WALLS = 8192;
 
 struct Point
 {
@@ -51,6 +58,7 @@ struct Plan
     std::int32_t vx = 0, vy = 0;
     int vang = 0, vsect = 0;
     bool haveview = false;
+    int viewline = 0;
     std::vector<Sector> sectors;
 };
 
@@ -73,6 +81,7 @@ bool readplan(const char* path, Plan& plan)
     std::string text;
     int n = 0;
     Sector* cur = nullptr;
+    std::size_t points = 0;
     while (std::getline(in, text))
     {
         n++;
@@ -95,12 +104,20 @@ bool readplan(const char* path, Plan& plan)
                 return fail(where + "view X Y ANGLE SECTOR");
             }
             plan.haveview = true;
+            plan.viewline = n;
         }
         else if (word == "sector")
         {
+            // Refused as soon as the plan passes what a map can hold, so
+            // that a huge plan is not read whole first.
+            if (plan.sectors.size() == MAX_SECTORS)
+            {
+                return fail("a plan needs 1..1024 sectors");
+            }
             plan.sectors.push_back(Sector{});
             cur = &plan.sectors.back();
             ls >> cur->name;
+            cur->name = mkquarvel_Shown(cur->name);
             cur->line = n;
         }
         else
@@ -110,6 +127,10 @@ bool readplan(const char* path, Plan& plan)
             if (!cur || !(ps >> p.x >> p.y >> p.colour) || p.colour < 0 || p.colour > 255)
             {
                 return fail(where + "expected X Y COLOUR (0..255) inside a sector");
+            }
+            if (++points > MAX_WALLS)
+            {
+                return fail("more than 8192 walls");
             }
             cur->pts.push_back(p);
         }
@@ -121,10 +142,14 @@ bool readplan(const char* path, Plan& plan)
     return true;
 }
 
-std::int64_t cross(const Point& a, const Point& b, const Point& c)
+// Coordinates are any 32-bit values: their differences take 33 bits and
+// the products of two 66, so the geometry is exact in 128 bits.
+using Wide = __int128;
+
+Wide cross(const Point& a, const Point& b, const Point& c)
 {
-    return static_cast<std::int64_t>(b.x - a.x) * (c.y - a.y) -
-           static_cast<std::int64_t>(b.y - a.y) * (c.x - a.x);
+    return Wide{std::int64_t{b.x} - a.x} * (std::int64_t{c.y} - a.y) -
+           Wide{std::int64_t{b.y} - a.y} * (std::int64_t{c.x} - a.x);
 }
 
 // Edge p->q of sector s and edge a->b of another sector lie on one line and
@@ -138,11 +163,11 @@ bool overlaps(const Point& p, const Point& q, const Point& a, const Point& b)
     // Project on the edge's direction.
     auto along = [&](const Point& r)
     {
-        return static_cast<std::int64_t>(r.x - p.x) * (q.x - p.x) +
-               static_cast<std::int64_t>(r.y - p.y) * (q.y - p.y);
+        return Wide{std::int64_t{r.x} - p.x} * (std::int64_t{q.x} - p.x) +
+               Wide{std::int64_t{r.y} - p.y} * (std::int64_t{q.y} - p.y);
     };
-    std::int64_t len = along(q);
-    std::int64_t s0 = along(a), s1 = along(b);
+    Wide len = along(q);
+    Wide s0 = along(a), s1 = along(b);
     if (s0 > s1)
     {
         std::swap(s0, s1);
@@ -152,7 +177,7 @@ bool overlaps(const Point& p, const Point& q, const Point& a, const Point& b)
 
 bool build(const Plan& plan, int maxWalls, std::vector<Wall>& walls, std::vector<int>& first)
 {
-    if (plan.sectors.empty() || plan.sectors.size() > 1024)
+    if (plan.sectors.empty() || plan.sectors.size() > MAX_SECTORS)
     {
         return fail("a plan needs 1..1024 sectors");
     }
@@ -164,12 +189,12 @@ bool build(const Plan& plan, int maxWalls, std::vector<Wall>& walls, std::vector
         {
             return fail(where + "fewer than 3 points");
         }
-        std::int64_t area = 0;
+        Wide area = 0;
         for (std::size_t i = 0; i < n; i++)
         {
             const Point& a = s.pts[i];
             const Point& b = s.pts[(i + 1) % n];
-            area += static_cast<std::int64_t>(a.x) * b.y - static_cast<std::int64_t>(b.x) * a.y;
+            area += Wide{a.x} * b.y - Wide{b.x} * a.y;
             if (a.x == b.x && a.y == b.y)
             {
                 return fail(where + "repeated point " + std::to_string(i));
@@ -249,6 +274,17 @@ bool build(const Plan& plan, int maxWalls, std::vector<Wall>& walls, std::vector
     {
         return fail("the view sector is not in the plan");
     }
+    // The file holds the view moved back by the viewer's start adjustment,
+    // which must stay a 32-bit position.
+    if (std::int64_t{plan.vx} + QMAP_STARTBACKX > INT32_MAX ||
+        std::int64_t{plan.vy} + QMAP_STARTBACKY > INT32_MAX)
+    {
+        return fail("line " + std::to_string(plan.viewline) +
+                    ": the view point is too near the "
+                    "edge of the 32-bit range: the file keeps it " +
+                    std::to_string(QMAP_STARTBACKX) + " and " + std::to_string(QMAP_STARTBACKY) +
+                    " units further, which must stay below 2147483648");
+    }
     const Sector& vs = plan.sectors[plan.vsect];
     Point v{plan.vx, plan.vy, 0};
     for (std::size_t i = 0; i < vs.pts.size(); i++)
@@ -294,8 +330,10 @@ std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& wall
         records.push_back(r);
     }
     // The file keeps its heading in 0..2047: the first frame is then seen at
-    // the plan's heading or a whole turn (2048) past it.
-    q_MapStart start = q_StartForView(plan.vx, plan.vy, plan.vang, plan.vsect);
+    // the plan's heading or a whole turn (2048) past it. The plan's heading
+    // is reduced first, so that any int is taken without overflow.
+    const int turns = static_cast<int>((std::int64_t{plan.vang} % 2048 + 2048) % 2048);
+    q_MapStart start = q_StartForView(plan.vx, plan.vy, turns, plan.vsect);
     start.ang = static_cast<std::int16_t>((start.ang % 2048 + 2048) % 2048);
     return q_EncodeMap(start, sectors, records);
 }
@@ -321,4 +359,25 @@ bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& b
         *count = static_cast<int>(walls.size());
     }
     return true;
+}
+
+std::string mkquarvel_Shown(const std::string& word)
+{
+    constexpr std::size_t MAX_SHOWN = 32;
+    std::string s;
+    for (std::size_t i = 0; i < word.size() && i < MAX_SHOWN; i++)
+    {
+        auto c = static_cast<unsigned char>(word[i]);
+        if (c > ' ' && c <= '~')
+        {
+            s += static_cast<char>(c);
+        }
+        else
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            s += hex;
+        }
+    }
+    return word.size() > MAX_SHOWN ? s + "..." : s;
 }

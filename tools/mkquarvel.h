@@ -14,3 +14,8 @@
 bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& bytes,
                        std::string& summary, std::string& error, int maxWalls = 1024,
                        int* walls = nullptr);
+
+// A word of a plan as an error message quotes it: bytes that do not print
+// as themselves in hex, and a long word cut short after 32 bytes, so that
+// the message stays one readable line whatever the file holds.
+std::string mkquarvel_Shown(const std::string& word);

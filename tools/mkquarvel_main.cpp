@@ -2,7 +2,9 @@
 //
 //   mkquarvel PLAN OUTPUT
 
+#include "platform/pf_file.h"
 #include "tools/mkquarvel.h"
+#include "tools/texconv.h"
 
 #include <cstdio>
 
@@ -20,13 +22,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mkquarvel: %s\n", error.c_str());
         return 1;
     }
-    std::FILE* f = std::fopen(argv[2], "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+    // The map replaces OUTPUT whole, and never the plan it is made from.
+    if (pf_SameFile(argv[1], argv[2]))
     {
-        std::fprintf(stderr, "mkquarvel: cannot write %s\n", argv[2]);
-        std::remove(argv[2]);
+        std::fprintf(stderr, "mkquarvel: %s: is the plan; write the map to another file\n",
+                     argv[2]);
+        return 1;
+    }
+    if (!texconv::CheckTarget(argv[2], error) || !texconv::WriteFileAtomic(argv[2], bytes, error))
+    {
+        std::fprintf(stderr, "mkquarvel: %s\n", error.c_str());
         return 1;
     }
     std::printf("mkquarvel: %s: %s\n", argv[2], summary.c_str());
-    return 0;
+    return pf_FinishOutput("mkquarvel");
 }

@@ -7,6 +7,7 @@
 
 #include "platform/pf_file.h"
 #include "platform/pf_pc.h"
+#include "tools/picture.h"
 
 #include <stb_image.h>
 
@@ -619,7 +620,7 @@ bool ImageToPixels(const std::string& path, const Options& opt, Pixels& px, std:
         return false;
     };
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_file(f, &w, &h, &n))
+    if (!picture::Info(f, w, h, n))
     {
         // stb_image's reason is then that of the last format it tried, so
         // the file's own first bytes say what it is: a PNG too large for
@@ -628,7 +629,13 @@ bool ImageToPixels(const std::string& path, const Options& opt, Pixels& px, std:
         long long pw = 0, ph = 0;
         bool png = pngSize(f, pw, ph);
         std::string kind = kindOf(f);
+        const std::string unread = picture::UnreadFormat(f);
         std::fclose(f);
+        if (!unread.empty())
+        {
+            error = path + ": a " + unread + " file; only PNG, JPEG, BMP, GIF and TGA are read";
+            return false;
+        }
         if (png && (pw > MAX_SIDE || ph > MAX_SIDE))
         {
             return tooLarge(pw, ph);
@@ -663,15 +670,21 @@ bool ImageToPixels(const std::string& path, const Options& opt, Pixels& px, std:
         std::fclose(f);
         return cutShort();
     }
+    if (!picture::CheckBounds(f, path, w, h, n, error))
+    {
+        std::fclose(f);
+        return false;
+    }
     Reading in{f};
-    unsigned char* rgba = stbi_load_from_callbacks(&reading, &in, &w, &h, &n, 4);
+    bool cut = false;
+    unsigned char* rgba = picture::LoadRgba(f, &reading, &in, w, h, cut);
     std::fclose(f);
     if (!rgba)
     {
-        error = path + ": cannot decode: " + stbi_failure_reason();
+        error = path + ": cannot decode: " + picture::FailureReason();
         return false;
     }
-    if (in.starved)
+    if (in.starved || cut)
     {
         stbi_image_free(rgba);
         return cutShort();

@@ -18,6 +18,7 @@
 #include "tools/mkdata_art.h"
 #include "tools/mkquarvel.h"
 #include "tools/texconv.h"
+#include "tools/worldcommit.h"
 
 #include <algorithm>
 #include <array>
@@ -121,28 +122,10 @@ std::string at(const std::string& file, int line)
     return file + ":" + std::to_string(line) + ": ";
 }
 
-// A word of the plan as an error message quotes it: bytes that do not print
-// as themselves in hex, and a long word cut short, so that the message stays
-// one readable line whatever the file holds.
+// A word of the plan as an error message quotes it.
 std::string shown(const std::string& word)
 {
-    constexpr std::size_t MAX_SHOWN = 32;
-    std::string s;
-    for (std::size_t i = 0; i < word.size() && i < MAX_SHOWN; i++)
-    {
-        auto c = static_cast<unsigned char>(word[i]);
-        if (c > ' ' && c <= '~')
-        {
-            s += static_cast<char>(c);
-        }
-        else
-        {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            s += hex;
-        }
-    }
-    return word.size() > MAX_SHOWN ? s + "..." : s;
+    return mkquarvel_Shown(word);
 }
 
 // The words a plan line may start with.
@@ -233,6 +216,21 @@ bool readName(std::istringstream& in, std::string& name, bool& unclosed)
     return static_cast<bool>(in >> name);
 }
 
+// A file name is taken apart (its folders, against the plan's folder) only
+// once it is known to be no longer than a path can be: a name of millions
+// of folders would cost far more memory than its bytes.
+bool nameFits(const std::string& file, int lineNo, const std::string& name)
+{
+    constexpr std::size_t MAX_NAME = 4096;
+    if (name.size() <= MAX_NAME)
+    {
+        return true;
+    }
+    return fail(at(file, lineNo) + "the file name '" + shown(name) + "' is " +
+                std::to_string(name.size()) + " bytes long, longer than the " +
+                std::to_string(MAX_NAME) + " a path may be");
+}
+
 std::string unclosedQuote(const std::string& file, int lineNo)
 {
     return at(file, lineNo) + "a file name in quotes needs its closing '\"'";
@@ -264,6 +262,10 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
         return fail(unclosed ? unclosedQuote(file, lineNo)
                              : at(file, lineNo) + "texture " + std::to_string(slot) +
                                    " needs a picture file");
+    }
+    if (!nameFits(file, lineNo, name))
+    {
+        return false;
     }
     if (plan.images.count(slot))
     {
@@ -464,6 +466,10 @@ bool readPlan(const std::string& file, Plan& plan)
                 return fail(unclosed
                                 ? unclosedQuote(file, lineNo)
                                 : at(file, lineNo) + "sectors needs a sector plan or MAP file");
+            }
+            if (!nameFits(file, lineNo, name))
+            {
+                return false;
             }
             if (!plan.sectors.empty())
             {
@@ -834,6 +840,22 @@ std::string shellWord(const std::string& word)
     return q + "'";
 }
 
+// Every name a world folder may hold: the six grids, the textures, the
+// palette and the sector map.
+std::vector<std::string> worldNames()
+{
+    std::vector<std::string> names(m_gridfiles, m_gridfiles + M_GRIDFILES);
+    names.insert(names.end(), m_texturefiles, m_texturefiles + M_TEXTUREFILES);
+    names.push_back(m_palettefile);
+    names.push_back("QUARVEL.MAP");
+    return names;
+}
+
+void tell(const std::string& line)
+{
+    std::fprintf(stderr, "tilecast-world: %s\n", line.c_str());
+}
+
 int usage(const std::string& what)
 {
     std::fprintf(stderr, "tilecast-world: %s\nTry 'tilecast-world --help' for more information.\n",
@@ -851,8 +873,10 @@ const char* const helpText =
     "'sectors' line. The palette is the default world's, or with 'palette auto'\n"
     "one made for the world's textures, or with 'palette FILE' the one at the\n"
     "end of FILE. Nothing is written into DIR unless the whole plan compiles;\n"
-    "DIR is made if missing. Errors name the plan line and the cell. The plan\n"
-    "and sector plan formats: tilecast-world(5).\n"
+    "DIR is made if missing. Errors name the plan line and the cell.\n"
+    "DIR is replaced whole, by a new folder made beside it that also gets the\n"
+    "files of yours DIR holds; a second run into DIR waits for the first.\n"
+    "The plan and sector plan formats: tilecast-world(5).\n"
     "\n"
     "Options:\n"
     "  -h, --help          show this text and exit\n"
@@ -961,7 +985,7 @@ int main(int argc, char** argv)
         }
         std::printf("tilecast-world: wrote the example plan %s and its sector plan %s\n",
                     planFile.c_str(), sectorsFile.c_str());
-        return 0;
+        return pf_FinishOutput("tilecast-world");
     }
     if (planFile.empty() || outDir.empty())
     {
@@ -1132,14 +1156,8 @@ int main(int argc, char** argv)
         files.push_back({"QUARVEL.MAP", map});
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
-    if (ec)
-    {
-        return failed(outDir + ": " + ec.message());
-    }
-    // Every file is checked before any is written, so that a rename cannot
-    // fail half-way through and leave the folder half old and half new.
+    // Every file is checked before any is written: none may take the place
+    // of a folder or device, nor change a file the world is made from.
     std::vector<std::string> inputs = {planFile};
     if (!plan.sectors.empty())
     {
@@ -1166,32 +1184,12 @@ int main(int argc, char** argv)
                                    "another folder");
         }
     }
-    std::vector<std::string> temps;
-    for (const auto& f : files)
+    if (!worldcommit::Commit(outDir, files, worldNames(), tell, error))
     {
-        std::string temp;
-        if (!texconv::WriteTemp(outDir + "/" + f.first, f.second, temp, error))
-        {
-            for (const std::string& done : temps)
-            {
-                std::remove(done.c_str());
-            }
-            return failed(error);
-        }
-        temps.push_back(temp);
-    }
-    for (std::size_t i = 0; i < files.size(); i++)
-    {
-        if (!texconv::CommitTemp(temps[i], outDir + "/" + files[i].first, error))
-        {
-            for (std::size_t k = i + 1; k < files.size(); k++)
-            {
-                std::remove(temps[k].c_str());
-            }
-            return failed(error);
-        }
+        return failed(error);
     }
 
+    std::error_code ec;
     if (!rawDir.empty())
     {
         std::filesystem::create_directories(rawDir, ec);
@@ -1223,5 +1221,5 @@ int main(int argc, char** argv)
     std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s%s\n",
                 files.size(), outDir.c_str(), compiled.c_str(), shellWord(outDir).c_str(),
                 room.c_str());
-    return 0;
+    return pf_FinishOutput("tilecast-world");
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every fuzz harness of a fuzz build for SECONDS each, one after the other.
 #   tests/fuzz/run.sh BUILD SECONDS [HARNESS...]
-# An input that takes longer than FUZZ_TIMEOUT seconds (default 2) fails the
-# run as a hang: no input of any harness may be slow.
+# An input that takes longer than FUZZ_TIMEOUT seconds (default 2; 5 for the
+# tools' harnesses fuzz_plan and fuzz_picture) fails the run as a hang: no
+# input of any harness may be slow.
 # Seeds come from tests/fuzz/corpus/NAME (never written); what the fuzzer finds
 # goes to BUILD/fuzz/corpus/NAME, so later runs start from there; crashes,
 # hangs and the inputs behind them land in BUILD/fuzz/artifacts/. The last
@@ -33,8 +34,18 @@ maxlen() {
     case "$1" in
     fuzz_map) echo 32768 ;;
     fuzz_quarvel) echo 81920 ;;
-    fuzz_pcx | fuzz_palette) echo 8192 ;;
+    fuzz_pcx | fuzz_palette | fuzz_picture) echo 8192 ;;
+    fuzz_plan) echo 16384 ;;
     *) echo 4096 ;;
+    esac
+}
+
+# The tools' harnesses (plans, pictures) are held to the tools' own bounds:
+# no input may cost more than 512 MB or 5 seconds.
+limits() {
+    case "$1" in
+    fuzz_plan | fuzz_picture) echo "-timeout=5 -rss_limit_mb=512" ;;
+    *) echo "-timeout=${FUZZ_TIMEOUT:-2} -rss_limit_mb=2048" ;;
     esac
 }
 
@@ -59,9 +70,18 @@ for name in "${names[@]}"; do
     [ "$name" = fuzz_quarvel ] && [ -d "$fixtures" ] && seeds+=("$fixtures")
     log="$build/fuzz/$name.log"
     echo "fuzz: $name for ${seconds}s (log $log)"
-    "$bin" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-2}" -rss_limit_mb=2048 -max_len="$(maxlen "$name")" \
+    # AddressSanitizer keeps freed memory aside (256 MB by default) to catch
+    # its use; for the tools' harnesses, whose single inputs may decode a
+    # picture of a few hundred MB, that would count old pictures against
+    # the limit of the current one.
+    quarantine=""
+    case "$name" in
+    fuzz_plan | fuzz_picture) quarantine=":quarantine_size_mb=16" ;;
+    esac
+    # shellcheck disable=SC2046 # the limits are two words
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}$quarantine" "$bin" -max_total_time="$seconds" $(limits "$name") -max_len="$(maxlen "$name")" \
         -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/$name-" \
-        "$work" "${seeds[@]}" 2>&1 | grep -av '^tilecast: ' >"$log"
+        "$work" "${seeds[@]}" 2>&1 | grep -avE '^(tilecast|tilecast-world|mkquarvel): ' >"$log"
     rc=${PIPESTATUS[0]}
     # libFuzzer's last status line: executions, coverage (cov), features (ft), corpus.
     grep -E '^#[0-9]+' "$log" | tail -n 1 | sed "s/^/fuzz: $name: /"

@@ -105,3 +105,58 @@ put("fuzz_mapview", "huge", mapview(3e38, -3e38, 3e38, 3e38, flags=7, mode=1, x=
                                     y=32767, sprites=odd_sprites))
 put("fuzz_mapview", "negative_cells", mapview(100.0, 50.0, -30.0, -22.5, flags=6, mode=2,
                                               texmask=0x3ff, sprites=odd_sprites))
+
+# --- sector plans for fuzz_plan, after an empty grid plan (the bytes up to
+# the first NUL): squares at the 32-bit edges, a view next to the edge where
+# the start adjustment would leave the range, headings at the int limits.
+# The default world's plan with data/quarvel.txt after it is copied in by
+# hand: build/tilecast-world --example, a "sectors sectors.txt" line, a NUL,
+# then data/quarvel.txt.
+def sectors(view, *loops):
+    text = "view %d %d %d %d\n" % view
+    for k, loop in enumerate(loops):
+        text += "sector s%d\n" % k + "".join("%d %d %d\n" % p for p in loop)
+    return "\0" + text
+
+lo, hi = -2**31, 2**31 - 1
+put("fuzz_plan", "edge_square", sectors((0, 0, 0, 0), [(lo, lo, 1), (hi, lo, 2), (hi, hi, 3), (lo, hi, 4)]))
+put("fuzz_plan", "edge_view", sectors((hi - 1, hi - 1, hi, 0), [(lo, lo, 1), (hi, lo, 2), (hi, hi, 3), (lo, hi, 4)]))
+put("fuzz_plan", "edge_heading", sectors((0, 0, lo, 0), [(-10, -10, 1), (10, -10, 2), (10, 10, 3), (-10, 10, 4)]))
+put("fuzz_plan", "two_rooms", sectors((5, 5, 100, 1),
+                                     [(lo, 0, 1), (0, 0, 2), (0, hi, 3), (lo, hi, 4)],
+                                     [(0, 0, 1), (hi, 0, 2), (hi, hi, 3), (0, hi, 4)]))
+put("fuzz_plan", "half_shared", sectors((5, 5, 0, 0),
+                                       [(0, 0, 1), (hi, 0, 2), (hi, hi, 3), (0, hi, 4)],
+                                       [(0, hi, 1), (lo, hi, 2), (lo, 0, 3), (0, 1, 4)]))
+
+# --- pictures for fuzz_picture: one small picture in every format read, and
+# in the variants that take other paths (16-bit, interlaced, palette,
+# progressive, run-length), plus the headers of the formats refused.
+try:
+    import io
+    from PIL import Image
+
+    def picture(name, img, fmt, **kw):
+        b = io.BytesIO()
+        img.save(b, fmt, **kw)
+        put("fuzz_picture", name, b.getvalue())
+
+    rgb = Image.new("RGB", (12, 10))
+    rgb.putdata([(x * 20, y * 25, (x * y) % 256) for y in range(10) for x in range(12)])
+    rgba = rgb.convert("RGBA")
+    rgba.putalpha(Image.linear_gradient("L").resize((12, 10)))
+    picture("rgb.png", rgb, "PNG")
+    picture("rgba_interlaced.png", rgba, "PNG", interlace=1)
+    picture("grey16.png", rgb.convert("I").point(lambda v: v * 200), "PNG")
+    picture("palette.png", rgb.convert("P"), "PNG")
+    picture("baseline.jpg", rgb, "JPEG", quality=80)
+    picture("progressive.jpg", rgb, "JPEG", quality=80, progressive=True)
+    picture("grey.jpg", rgb.convert("L"), "JPEG")
+    picture("rgb.bmp", rgb, "BMP")
+    picture("palette.gif", rgb.convert("P"), "GIF")
+    picture("rgba.tga", rgba, "TGA")
+    picture("rle.tga", rgb, "TGA", compression="tga_rle")
+    put("fuzz_picture", "radiance.hdr", b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n" + bytes(16))
+    put("fuzz_picture", "photoshop.psd", b"8BPS\0\1" + bytes(6) + b"\0\3\0\0\0\2\0\0\0\2\0\x08\0\3" + bytes(16))
+except ImportError:
+    print("seeds: no Pillow for /usr/bin/python3; the picture seeds are not made")
