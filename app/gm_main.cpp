@@ -136,6 +136,7 @@ int main(int argc, char** argv)
     }
     m_firsttask = static_cast<std::int16_t>(opt.task);
     d_showrays = opt.rays;
+    q_maxwalls = static_cast<std::int16_t>(opt.maxwalls);
     checkworld(opt);
 
     if (const char* failed = m_StartUp())

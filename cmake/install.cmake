@@ -1,16 +1,28 @@
 # Installing: the programs into PREFIX/bin, the default world into
 # PREFIX/share/tilecast (where tilecast looks for it, relative to its own
-# folder) and the manual pages (see below) into PREFIX/share/man/man6;
-# with the program, its desktop entry, AppStream metainfo and icons
-# (tools/mkicon.cpp) where desktops look for them. cmake --install records
-# every file in install_manifest.txt; the uninstall target removes them
-# again. The Debian package (cmake/package.cmake) holds what this installs.
+# folder) and the manual pages (see below) into PREFIX/share/man/man6 (the
+# plan formats' page into man5, the example world into
+# PREFIX/share/doc/tilecast/examples); with the program, its desktop entry,
+# AppStream metainfo and icons (tools/generators/mkicon.cpp) where desktops look for
+# them. cmake --install records every file in install_manifest.txt; the
+# uninstall target removes them again. The Debian package
+# (cmake/package.cmake) holds what this installs.
 set(_progs tilecast-pcx tilecast-world)
 if(TARGET tilecast)
   list(PREPEND _progs tilecast)
 endif()
 install(TARGETS ${_progs} RUNTIME DESTINATION bin COMPONENT tilecast)
 install(FILES ${TILECAST_WORLD_OUTPUTS} DESTINATION share/tilecast COMPONENT tilecast)
+# The plan formats' manual page, written by hand, and an example world to
+# compile with the installed tilecast-world: a plan with pictures of its own
+# and its sector plan.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/tilecast-world.5 DESTINATION share/man/man5
+        COMPONENT tilecast)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/world.txt
+              ${CMAKE_SOURCE_DIR}/docs/examples/world-sectors.txt
+              ${CMAKE_SOURCE_DIR}/docs/examples/sunset.png
+              ${CMAKE_SOURCE_DIR}/docs/examples/rosewindow.png
+        DESTINATION share/doc/tilecast/examples COMPONENT tilecast)
 
 # tilecast's page is made whole by mkman from the tables its --help, its
 # keys overlay and its config come from; the tools' pages by help2man from

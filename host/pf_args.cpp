@@ -44,7 +44,8 @@ enum class Opt
     printconfig,
     keymap,
     mouse,
-    map
+    map,
+    maxwalls
 };
 
 struct OptionDoc
@@ -120,6 +121,9 @@ const OptionDoc options[] = {
     {"--print-config", nullptr, Opt::printconfig,
      "print the settings in force (the defaults when there is no config file) as a "
      "config file, every line commented, and exit"},
+    {"--max-walls", "N", Opt::maxwalls,
+     "sector viewer: hold maps of up to N walls, 1024 to 8192 (default 1024; most "
+     "real version-7 maps have more than 1024); sectors stay at most 1024"},
 };
 
 bool toint(const char* s, int lo, int hi, int& out)
@@ -380,6 +384,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             if (!toint(value, 20, 655350, opt.gifdelay))
             {
                 return usage("--gif-delay needs a whole number from 20 to 655350, not", value);
+            }
+            break;
+        case Opt::maxwalls:
+            if (!toint(value, 1024, 8192, opt.maxwalls))
+            {
+                return usage("--max-walls needs a whole number from 1024 to 8192, not", value);
             }
             break;
         case Opt::scale:

@@ -31,6 +31,7 @@ struct pf_Options
     std::vector<std::string> inputs;
     std::string map;     // --map FILE or FILE.map: the sector viewer's map (absolute)
     std::string present; // config "present": the window's path ("" : chosen here)
+    int maxwalls = 1024; // --max-walls N
 };
 
 // Reads the config file (platform/pf_config.h) unless --no-config, then

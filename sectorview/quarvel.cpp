@@ -22,7 +22,8 @@
 #include <limits>
 
 sectortype sector[MAXSECTORS];
-walltype wall[MAXWALLS];
+walltype wall[QMAP_MAXWALLS];
+std::int16_t q_maxwalls = MAXWALLS;
 std::int16_t numsectors = 0;
 std::int16_t numwalls = 0;
 q_Census q_census = {0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -149,7 +150,7 @@ bool validsector(std::int32_t s)
 
 bool validwall(std::int32_t w)
 {
-    return w >= 0 && w < std::min<std::int32_t>(numwalls, MAXWALLS);
+    return w >= 0 && w < std::min<std::int32_t>(numwalls, QMAP_MAXWALLS);
 }
 
 // --- clipping
@@ -537,7 +538,7 @@ namespace
 
 // Room for the largest file the arrays can take, up to the last wall.
 std::uint8_t filebuf[QMAP_HEADERBYTES + QMAP_SECTORBYTES * MAXSECTORS + QMAP_COUNTBYTES +
-                     QMAP_WALLBYTES * MAXWALLS];
+                     QMAP_WALLBYTES * QMAP_MAXWALLS];
 
 // Why the last load failed, one line with its line end.
 char loaderror[192];
@@ -637,7 +638,7 @@ bool q_LoadMap(const char* path)
         return refuse(f);
     }
     const std::int16_t nwall = q_Le16(filebuf + have - QMAP_COUNTBYTES);
-    if (!checkcount(nwall, MAXWALLS, path, "walls"))
+    if (!checkcount(nwall, std::clamp<int>(q_maxwalls, MAXWALLS, QMAP_MAXWALLS), path, "walls"))
     {
         return refuse(f);
     }

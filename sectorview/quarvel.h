@@ -7,10 +7,15 @@
 #include <cstdint>
 
 constexpr int MAXSECTORS = 1024;
+// The walls the viewer holds unless told otherwise (tilecast --max-walls),
+// and the most it can be told: the version-7 format's own limit.
 constexpr int MAXWALLS = 1024;
+constexpr int QMAP_MAXWALLS = 8192;
 
 extern sectortype sector[MAXSECTORS];
-extern walltype wall[MAXWALLS];
+extern walltype wall[QMAP_MAXWALLS];
+// The most walls a map may have to be loaded, MAXWALLS..QMAP_MAXWALLS.
+extern std::int16_t q_maxwalls;
 // How many records of each array the loaded map fills. An index at or past
 // these (or outside the arrays) is never followed by the caster.
 extern std::int16_t numsectors, numwalls;

@@ -93,6 +93,28 @@ for f in "$WORK/tree/frames"/frame-*.png; do
 done
 [ $n -ge 5 ] || fail "only $n frames from the build tree"
 ls "$WORK/empty" | grep -qv '^frames$\|^out.txt$\|^err.txt$' && fail "the run wrote into its folder"
+# The plan formats' manual page, and the installed example world compiled by
+# the installed tilecast-world where it lies (its pictures and sector plan
+# beside it), walked by the installed program, its sector map too.
+page=$PREFIX/share/man/man5/tilecast-world.5
+[ -f "$page" ] || fail "share/man/man5/tilecast-world.5 was not installed"
+if command -v man > /dev/null; then
+    for section in 'THE WORLD PLAN' 'THE SECTOR PLAN' 'EXAMPLE'; do
+        MANWIDTH=80 man -l "$page" 2> /dev/null | grep -q "^$section" ||
+            fail "tilecast-world(5) has no section $section"
+    done
+fi
+EXAMPLES=$PREFIX/share/doc/tilecast/examples
+if "$PREFIX/bin/tilecast-world" "$EXAMPLES/world.txt" "$WORK/example" > "$WORK/ex.txt" 2>&1; then
+    [ -f "$WORK/example/QUARVEL.MAP" ] || fail "the example world has no sector map"
+    (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        "$PREFIX/bin/tilecast" --data example --task 4 --keys '{esc}' > /dev/null 2>&1) ||
+        fail "the installed program on the example world's sector map"
+else
+    cat "$WORK/ex.txt"
+    fail "the installed example world does not compile with the installed tilecast-world"
+fi
+
 # The installed world compiler makes the default world from its plan.
 "$PREFIX/bin/tilecast-world" "$SRC/data/world.txt" "$WORK/again" > /dev/null ||
     fail "the installed tilecast-world"

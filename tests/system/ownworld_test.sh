@@ -10,11 +10,12 @@ set -u
 BUILD=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
 PY=/usr/bin/python3
-# The mean CIE76 distance the texture may have from the picture (resized to
-# 64x64 the same way). The palette's muted ramps cannot show the rose's
-# saturated red, which is most of the distance; a texture whose indices went
-# through another palette (the fault this guards against) is far above 30.
-BOUND=13
+# The mean CIE76 distance the texture may have from the picture (its centred
+# square resized to 64x64 the same way). The walk makes the palette for the
+# world's pictures, which shows the rose within about 5; a texture whose
+# indices went through another palette (the fault this guards against) is far
+# above 30.
+BOUND=8
 
 . "$SRC/tests/support/tc_shell.sh"
 [ -x "$BUILD/tilecast" ] || tc_skip "$BUILD/tilecast is not built (window backend off)"
@@ -61,8 +62,8 @@ cat "$WORK/out.txt"
 
 # The same plan without the picture, for the frame to differ from.
 WORLD=$WORK/home/myworld
-grep -v '^texture 1 mywall.png' "$WORLD/plan.txt" > "$WORK/plain.txt"
-"$BUILD/tilecast-world" "$WORK/plain.txt" "$WORK/plain" > /dev/null || exit 1
+grep -v '^texture 1 mywall.png' "$WORLD/plan.txt" > "$WORLD/plain.txt"
+"$BUILD/tilecast-world" "$WORLD/plain.txt" "$WORK/plain" > /dev/null 2>&1 || exit 1
 (cd "$WORK" && "$BUILD/tilecast" --data plain --keys '{esc}' --frames plainshots > /dev/null) || exit 1
 "$BUILD/tilecast-pcx" --to-png "$WORLD/world/wall10.pcx" "$WORK/texture.png" --palette \
     "$WORLD/world/pal.pcx" || exit 1
@@ -96,8 +97,13 @@ def lab(rgb):
     return (116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz))
 
 
-# The texture through pal.pcx (tilecast-pcx --to-png) against the picture.
-source = Image.open(world + "/mywall.png").convert("RGB").resize((64, 64), Image.LANCZOS)
+# The texture through pal.pcx (tilecast-pcx --to-png) against the picture's
+# centred square, which is what the texture shows.
+source = Image.open(world + "/mywall.png").convert("RGB")
+w, h = source.size
+m = min(w, h)
+source = source.crop(((w - m) // 2, (h - m) // 2, (w - m) // 2 + m, (h - m) // 2 + m))
+source = source.resize((64, 64), Image.LANCZOS)
 shown = Image.open(work + "/texture.png").convert("RGB")
 total = 0.0
 for yy in range(64):

@@ -83,7 +83,10 @@ class PlanLimits : public ::testing::Test
         ASSERT_EQ(tc_Run("cd '" + dir.string() + "' && '" + worldTool +
                          "' --example plan.txt >/dev/null"),
                   0);
-        std::ofstream(dir / "plan.txt", std::ios::app) << "sectors rooms.txt\n";
+        // The example's sectors line names rooms.txt instead of its own.
+        std::string plan = tc_ReadText(dir / "plan.txt");
+        plan.replace(plan.find("sectors plan-sectors.txt"), 24, "sectors rooms.txt");
+        std::ofstream(dir / "plan.txt") << plan;
     }
 };
 } // namespace
@@ -104,7 +107,7 @@ TEST_F(PlanLimits, SectorPlansAtTheEdgesOfThe32BitRange)
         {"the whole range", "view 0 0 0 0\n" + full, nullptr, 300, 700, 2048 - 1263},
         // Every corner of a clockwise loop turns the wrong way.
         {"wound clockwise", "view 0 0 0 0\nsector all\n" + square(lo, hi, true),
-         "sector all (line 2): not convex at point 1", 0, 0, 0},
+         "sector all (line 2): wound clockwise; list the points counter-clockwise", 0, 0, 0},
         {"heading at INT_MIN", "view -5 -5 -2147483648 0\n" + full, nullptr, 295, 695, 2048 - 1263},
         {"heading at INT_MAX", "view -5 -5 2147483647 0\n" + full, nullptr, 295, 695, 2047 - 1263},
         {"view at the far corner", "view 2147483646 2147483646 0 0\n" + full,

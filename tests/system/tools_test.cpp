@@ -5,6 +5,7 @@
 // in the world it compiles.
 
 #include "tc_files.h"
+#include "tc_fixture.h"
 #include "tc_png.h"
 
 #include "assets/mi_files.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -269,8 +271,8 @@ TEST_F(Tools, ReadsEachPictureFormatAndSaysWhenItResizes)
         Outcome r = pcx(in + " rose.pcx");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "tilecast-pcx: " + in +
-                             ": resized from 70x46 to 64x64 with a Lanczos-3 "
-                             "filter\n");
+                             ": cropped from 70x46 to its centred 46x46 square, resized to "
+                             "64x64 with a Lanczos-3 filter\n");
         EXPECT_EQ(texels("rose.pcx").size(), 4096u);
     }
 }
@@ -329,6 +331,7 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
     std::string png = "good.png";
     ASSERT_EQ(pcx("--to-png " + good + " " + png).status, 0);
     writeSmallPicture(dir / "small.png");
+    fs::copy_file(dir / png, dir / "good.img");
     fs::copy_file(fs::path(TC_DATA_DIR) / "wall10.pcx", dir / "tex.pcx");
     // A BMP whose pixels are run-length coded (compression 1), which the
     // reader lacks, and a GIF whose screen is 64 wide and 0 high.
@@ -382,8 +385,10 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         {"--to-png missing.pcx old.pcx", "missing.pcx"},
         {"--to-png fifo old.pcx", "fifo: not a regular file"},
         // The output is never the input, however it is spelt, nor a folder.
-        {png + " " + png, "good.png: is the input file"},
-        {png + " ./" + png, "./good.png: is the input file"},
+        // (A picture under a name that is not .png, which would be a usage
+        // error as an output name.)
+        {"good.img good.img", "good.img: is the input file"},
+        {"good.img ./good.img", "./good.img: is the input file"},
         {"--to-png tex.pcx tex.pcx", "tex.pcx: is the input file"},
         {png + " .", ".: is a folder"},
         {"--to-png tex.pcx ..", "..: is a folder"},
@@ -411,11 +416,142 @@ TEST_F(Tools, BadInputIsOneLineAndLeavesTheOldFile)
         EXPECT_EQ(pcx(args).status, 2) << args;
     }
     EXPECT_EQ(tc_ReadBytes(dir / png), picture);
+    EXPECT_EQ(tc_ReadBytes(dir / "good.img"), picture);
     EXPECT_EQ(tc_ReadBytes(dir / "tex.pcx"), texture);
     EXPECT_TRUE(fs::is_fifo(dir / "fifo")) << "a FIFO is never replaced by a file";
     // A folder that cannot be written: nothing there, and the status says so.
     EXPECT_EQ(pcx("--to-png '" TC_DATA_DIR "/wall10.pcx' /nonexistent/out.png").status, 1);
     expectNoTemporaries();
+}
+
+TEST_F(Tools, UsageErrorsSayWhatIsWrongAndWriteNothing)
+{
+    writeSmallPicture(dir / "in.png");
+    const struct
+    {
+        const char* args;
+        const char* error;
+    } cases[] = {
+        // A PCX texture under a PNG name would be read by nothing as named.
+        {"in.png out.png",
+         "out.png: writes a PCX file; for a PNG picture of a texture use --to-png"},
+        {"in.png OUT.PNG", "OUT.PNG: writes a PCX file"},
+        {"--palette-from in.png out.png", "out.png: writes a PCX file"},
+        {"in.png out.pcx --fit square", "--fit takes crop, pad or stretch, not square"},
+        {"in.png out.pcx --fit pad --pad-colour 12", "--pad-colour takes a colour #RRGGBB"},
+        {"in.png out.pcx --pad-colour '#102030'", "--pad-colour is the colour of --fit pad"},
+        {"in.png out.pcx --fit", "missing argument for --fit"},
+        {"--to-png in.pcx out.png --fit pad", "--to-png takes no"},
+        {"--palette-from out.pcx", "needs pictures and an output file"},
+        {"--palette-from --to-png in.png out.pcx",
+         "--to-png and --palette-from cannot go together"},
+        {"--palette-from in.png out.pcx --dither fs", "--palette-from takes no"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        Outcome r = pcx(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(std::string("tilecast-pcx: ") + c.error, 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+    EXPECT_FALSE(fs::exists(dir / "OUT.PNG"));
+    EXPECT_FALSE(fs::exists(dir / "out.pcx"));
+}
+
+// A circle in a 70x46 and a 480x640 picture stays a circle with --fit crop
+// and pad (as wide as high, within a texel, and as large as the fit makes
+// it); stretch makes it an ellipse. Pad puts the border in the pad colour,
+// or in colour 15 with --key-from-alpha.
+TEST_F(Tools, FitKeepsTheShapeOfAPicture)
+{
+    if (!haveConvert())
+    {
+        GTEST_SKIP() << "ImageMagick is not installed";
+    }
+    // White circles on grey, centred, 40 and 400 across.
+    ASSERT_EQ(run(std::string(convert) + " -size 70x46 xc:'#808080' -fill white -draw "
+                                         "'circle 35,23 35,3' wide.png")
+                  .status,
+              0);
+    ASSERT_EQ(run(std::string(convert) + " -size 480x640 xc:'#808080' -fill white -draw "
+                                         "'circle 240,320 240,120' tall.png")
+                  .status,
+              0);
+    const std::vector<std::uint8_t> d = dac6();
+    // The texels brighter than the grey: the circle.
+    auto circle = [&](const std::vector<std::uint8_t>& t, int& w, int& h)
+    {
+        std::vector<int> rows(64), cols(64);
+        for (int y = 0; y < 64; y++)
+        {
+            for (int x = 0; x < 64; x++)
+            {
+                const std::size_t c = t[static_cast<std::size_t>(y * 64 + x)];
+                if (c != 15 && d[3 * c] + d[3 * c + 1] + d[3 * c + 2] > 3 * 48)
+                {
+                    rows[static_cast<std::size_t>(y)]++;
+                    cols[static_cast<std::size_t>(x)]++;
+                }
+            }
+        }
+        w = *std::max_element(rows.begin(), rows.end());
+        h = *std::max_element(cols.begin(), cols.end());
+    };
+    const struct
+    {
+        const char* args;
+        double across; // the circle's width in texels, as the fit scales it
+        bool round;
+    } cases[] = {
+        {"wide.png out.pcx", 41.0 * 64 / 46, true},
+        {"wide.png out.pcx --fit pad", 41.0 * 64 / 70, true},
+        {"wide.png out.pcx --fit stretch", 41.0 * 64 / 70, false},
+        {"tall.png out.pcx --fit crop", 401.0 * 64 / 480, true},
+        {"tall.png out.pcx --fit pad --pad-colour '#2040C0'", 401.0 * 64 / 640, true},
+        {"tall.png out.pcx --fit pad --key-from-alpha", 401.0 * 64 / 640, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        Outcome r = pcx(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::uint8_t> t = texels("out.pcx");
+        ASSERT_EQ(t.size(), 4096u);
+        int w = 0, h = 0;
+        circle(t, w, h);
+        EXPECT_NEAR(w, c.across, 1.5);
+        if (c.round)
+        {
+            EXPECT_LE(std::abs(w - h), 1) << w << "x" << h;
+        }
+        else
+        {
+            EXPECT_GT(h, w + 10) << w << "x" << h;
+        }
+    }
+    // The borders of the padded pictures: the pad colour's own texture, and
+    // the key colour.
+    ASSERT_EQ(run(std::string(convert) + " -size 8x8 xc:'#2040C0' blue.png").status, 0);
+    ASSERT_EQ(pcx("blue.png blue.pcx").status, 0);
+    const std::uint8_t blue = texels("blue.pcx")[0];
+    ASSERT_EQ(pcx("tall.png out.pcx --fit pad --pad-colour '#2040C0'").status, 0);
+    std::vector<std::uint8_t> t = texels("out.pcx");
+    EXPECT_EQ(t[0], blue);
+    EXPECT_EQ(t[63], blue);
+    EXPECT_NE(t[2 * 64 + 32], blue) << "the picture itself, grey";
+    Outcome keyed = pcx("tall.png out.pcx --fit pad --key-from-alpha");
+    EXPECT_EQ(keyed.err, "tilecast-pcx: tall.png: resized from 480x640 to 48x64 with a Lanczos-3 "
+                         "filter, padded to 64x64 with the key colour\n");
+    t = texels("out.pcx");
+    for (int y = 0; y < 64; y++)
+    {
+        for (int x = 0; x < 64; x++)
+        {
+            EXPECT_EQ(t[static_cast<std::size_t>(y * 64 + x)] == 15, x < 8 || x >= 56)
+                << x << "," << y;
+        }
+    }
 }
 
 TEST_F(Tools, TruncatedTextureIsRefusedByToPng)
@@ -431,13 +567,34 @@ TEST_F(Tools, TruncatedTextureIsRefusedByToPng)
 
 // --- tilecast-world
 
+// The example plan written as `name` into `dir`, without its sectors line
+// (so that a test can name sectors of its own), as lines.
+std::vector<std::string> examplePlan(const fs::path& dir, const std::string& name)
+{
+    std::string cmd = "'" + worldTool + "' --example '" + (dir / name).string() + "' >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<std::string> lines;
+    std::istringstream in(tc_ReadText(dir / name));
+    for (std::string l; std::getline(in, l);)
+    {
+        if (l.rfind("sectors ", 0) != 0)
+        {
+            lines.push_back(l);
+        }
+    }
+    return lines;
+}
+
 // A copy of the example plan with `extra` lines added at its end.
 void writePlan(const fs::path& dir, const std::string& extra)
 {
-    std::string cmd =
-        "'" + worldTool + "' --example '" + (dir / "plan.txt").string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ofstream(dir / "plan.txt", std::ios::app) << extra;
+    const std::vector<std::string> lines = examplePlan(dir, "plan.txt");
+    std::ofstream out(dir / "plan.txt");
+    for (const std::string& l : lines)
+    {
+        out << l << "\n";
+    }
+    out << extra;
 }
 
 TEST_F(Tools, WorldTakesThePlansPicturesAndSectors)
@@ -477,17 +634,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
 {
     // Each case adds lines to the end of the example plan (whose grid ends on
     // line `last`), or changes the grid row of plan row `row` at `col`.
-    std::string cmd =
-        "'" + worldTool + "' --example '" + (dir / "base.txt").string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::vector<std::string> lines;
-    {
-        std::istringstream in(tc_ReadText(dir / "base.txt"));
-        for (std::string l; std::getline(in, l);)
-        {
-            lines.push_back(l);
-        }
-    }
+    std::vector<std::string> lines = examplePlan(dir, "base.txt");
     std::size_t planAt = std::find(lines.begin(), lines.end(), "plan") - lines.begin();
     ASSERT_LT(planAt, lines.size());
     const int last = static_cast<int>(lines.size());
@@ -513,6 +660,13 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         {"slot out of range", -1, 0, 0, "texture 11 text.png\n", "slot 0..10"},
         {"slot twice", -1, 0, 0, "texture 1 a.png\ntexture 1 b.png\n", "already has a picture"},
         {"bad dithering", -1, 0, 0, "texture 1 a.png sharp\n", "none, ordered or fs"},
+        {"bad pad colour", -1, 0, 0, "texture 1 small.png pad:#12\n",
+         "pad:COLOUR takes a colour #RRGGBB, not '#12'"},
+        {"two fits", -1, 0, 0, "texture 1 small.png crop pad\n", "not 'pad'"},
+        {"palette twice", -1, 0, 0, "palette auto\npalette auto\n",
+         "the plan already names its palette (line " + std::to_string(last + 1) + ")"},
+        {"missing palette", -1, 0, 0, "palette nothere.pcx\n",
+         "plan.txt:" + std::to_string(last + 1) + ": nothere.pcx: cannot open"},
         {"blanks without quotes", -1, 0, 0, "texture 1 my wall.png\n",
          "not 'wall.png' (a file name with blanks goes in double quotes)"},
         {"missing sector plan", -1, 0, 0, "sectors none.txt\n", "none.txt"},
@@ -572,6 +726,182 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_LT(r.err.size(), 200u);
         EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written for a broken plan";
+    }
+}
+
+// The words after a texture line's picture do what tilecast-pcx's options of
+// the same names do (with --key-from-alpha, as a plan's pictures have it).
+TEST_F(Tools, PlanTextureWordsAreTilecastPcxOptions)
+{
+    std::vector<std::uint8_t> d = dac6(), px(48 * 32);
+    for (std::size_t k = 0; k < px.size(); k++)
+    {
+        px[k] = static_cast<std::uint8_t>(16 * (1 + k % 5) + 3 + (k / 48) % 12);
+    }
+    std::string error;
+    ASSERT_TRUE(
+        pf_WritePng8((dir / "wide.png").string(), px.data(), 48, 32, d.data(), false, error))
+        << error;
+    const std::vector<std::string> lines = examplePlan(dir, "base.txt");
+    const struct
+    {
+        const char* words;
+        const char* options;
+    } cases[] = {
+        {"", ""},
+        {"stretch", "--fit stretch"},
+        {"fs pad", "--dither fs --fit pad"},
+        {"pad:#336699 ordered", "--fit pad --pad-colour '#336699' --dither ordered"},
+        {"crop none", "--fit crop"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.words);
+        {
+            std::ofstream out(dir / "plan.txt");
+            for (const std::string& l : lines)
+            {
+                out << l << "\n";
+            }
+            out << "texture 1 wide.png " << c.words << "\n";
+        }
+        fs::remove_all(dir / "out");
+        Outcome world = run("'" + worldTool + "' plan.txt out");
+        ASSERT_EQ(world.status, 0) << world.err;
+        Outcome conv = pcx(std::string("wide.png one.pcx --key-from-alpha ") + c.options);
+        ASSERT_EQ(conv.status, 0) << conv.err;
+        EXPECT_EQ(texels("out/wall10.pcx"), texels("one.pcx"));
+        // The same note, with the plan's line before it.
+        EXPECT_NE(world.err.find(conv.err.substr(std::string("tilecast-pcx: ").size())),
+                  std::string::npos)
+            << world.err << conv.err;
+    }
+}
+
+// A plan whose grid is short of lines says how many it found and needs,
+// wherever the grid ends: at a line of the plan's own words, at a blank line
+// or at the end of the file.
+TEST_F(Tools, PlanWithTooFewGridLinesSaysHowMany)
+{
+    std::vector<std::string> lines = examplePlan(dir, "base.txt");
+    const std::size_t planAt = std::find(lines.begin(), lines.end(), "plan") - lines.begin();
+    ASSERT_LT(planAt + 64, lines.size());
+    const int planLine = static_cast<int>(planAt) + 1;
+    // The grid's first 60 lines, then `after`.
+    auto shortPlan = [&](const std::string& after)
+    {
+        std::ofstream out(dir / "plan.txt");
+        for (std::size_t k = 0; k <= planAt + 60; k++)
+        {
+            out << lines[k] << "\n";
+        }
+        out << after;
+    };
+    const std::string says = "the plan has 60 grid lines after 'plan' (line " +
+                             std::to_string(planLine) + ") and needs 64";
+    const int next = planLine + 61;
+    const struct
+    {
+        const char* what;
+        std::string after, error;
+    } cases[] = {
+        {"a texture line", "texture 1 a.png\n", "plan.txt:" + std::to_string(next) + ": " + says},
+        {"a blank line", "\n" + lines[planAt + 61] + "\n",
+         "plan.txt:" + std::to_string(next) + ": " + says},
+        {"a remark", "; the rest\n", "plan.txt:" + std::to_string(next) + ": " + says},
+        {"the end of the file", "", "plan.txt: " + says},
+        // A line that is neither is a grid line of the wrong width.
+        {"a short grid line", "S....S\n", "a plan line must hold exactly 64 cells (found 6)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shortPlan(c.after);
+        Outcome r = run("'" + worldTool + "' plan.txt out");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
+// The sectors line: a sector plan's faults in the user's words, and a map of
+// more than 1024 walls only with the line's max-walls.
+TEST_F(Tools, SectorPlansAndBigMapsOnTheSectorsLine)
+{
+    // A convex sector of n corners on a large circle.
+    auto ring = [](int n)
+    {
+        std::string t = "view 0 0 0 0\nsector ring\n";
+        for (int k = 0; k < n; k++)
+        {
+            const double a = 2 * 3.14159265358979 * k / n;
+            t += std::to_string(static_cast<long>(std::lround(2e8 * std::cos(a)))) + " " +
+                 std::to_string(static_cast<long>(std::lround(2e8 * std::sin(a)))) + " 7\n";
+        }
+        return t;
+    };
+    std::ofstream(dir / "ring.txt") << ring(1100);
+    std::ofstream(dir / "small.txt") << ring(16);
+    std::ofstream(dir / "clockwise.txt")
+        << "view 50 50 0 0\nsector box\n0 0 1\n0 100 1\n100 100 1\n100 0 1\n";
+    std::ofstream(dir / "line.txt") << "view 50 50 0 0\nsector flat\n0 0 1\n50 0 1\n100 0 1\n";
+    std::ofstream(dir / "concave.txt")
+        << "view 10 10 0 0\nsector notch\n0 0 1\n100 0 1\n100 100 1\n50 20 1\n0 100 1\n";
+    fs::copy_file(tc_Fixture("nsnoal.map"), dir / "big.map");
+    const std::vector<std::string> lines = examplePlan(dir, "base.txt");
+    const struct
+    {
+        const char* line;
+        const char* error; // empty: compiles
+    } cases[] = {
+        {"sectors clockwise.txt",
+         "clockwise.txt: sector box (line 2): wound clockwise; list the points counter-clockwise, "
+         "as seen from above"},
+        {"sectors line.txt", "sector flat (line 2): has no area: its points lie on one line"},
+        {"sectors concave.txt", "sector notch (line 2): not convex at point 3"},
+        {"sectors ring.txt", "ring.txt: 1100 walls, more than 1024 (the sectors line's max-walls"},
+        {"sectors ring.txt max-walls 2048", ""},
+        {"sectors ring.txt max-walls 1099", "1100 walls, more than 1099"},
+        {"sectors big.map",
+         "big.map: 7092 walls, more than the 1024 this viewer holds by default; with 'max-walls "
+         "8192' after the file name up to 8192, for tilecast --max-walls 8192"},
+        {"sectors big.map max-walls 8192", ""},
+        {"sectors big.map max-walls 9000",
+         "max-walls takes a number from 1024 to 8192, not '9000'"},
+        {"sectors big.map max-walls", "max-walls takes a number from 1024 to 8192, not ''"},
+        {"sectors small.txt max-walls 1024", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        {
+            std::ofstream out(dir / "plan.txt");
+            for (const std::string& l : lines)
+            {
+                out << l << "\n";
+            }
+            out << c.line << "\n";
+        }
+        fs::remove_all(dir / "out");
+        Outcome r = run("'" + worldTool + "' plan.txt out");
+        if (*c.error)
+        {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const bool big = std::string(c.line).find("big.map") != std::string::npos;
+        const bool many = big || std::string(c.line).find("ring.txt") != std::string::npos;
+        // The last line's command has the option the map needs.
+        EXPECT_EQ(r.out.find(" --max-walls ") != std::string::npos, many) << r.out;
+        if (big)
+        {
+            EXPECT_EQ(tc_ReadBytes(dir / "out" / "QUARVEL.MAP"), tc_ReadBytes(dir / "big.map"));
+            EXPECT_NE(r.out.find("tilecast --data out --max-walls 8192\n"), std::string::npos)
+                << r.out;
+        }
     }
 }
 

@@ -58,8 +58,13 @@ class WorldCommit : public ::testing::Test
         ASSERT_EQ(
             tc_Run("cd '" + dir.string() + "' && '" + worldTool + "' --example one.txt >/dev/null"),
             0);
-        // The second plan: another wall for the border, so most files differ.
+        // The example without its sector plan, so that the folder holds
+        // the plans alone. The second plan: another wall for the border, so
+        // most files differ.
         std::string plan = tc_ReadText(dir / "one.txt");
+        plan.erase(plan.find("sectors one-sectors.txt\n"), 24);
+        fs::remove(dir / "one-sectors.txt");
+        std::ofstream(dir / "one.txt") << plan;
         plan.replace(plan.find("solid S 2"), 9, "solid S 4");
         std::ofstream(dir / "two.txt") << plan;
         ASSERT_EQ(compile("one.txt", "ref-one").status, 0);

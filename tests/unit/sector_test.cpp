@@ -294,7 +294,7 @@ TEST(Records, LayoutOfTheFile)
 {
     EXPECT_EQ(sizeof(walltype), 32u);
     EXPECT_EQ(sizeof(sectortype), 40u);
-    EXPECT_EQ(sizeof(wall), 32768u);
+    EXPECT_EQ(sizeof(wall), 32u * 8192); // room for --max-walls 8192
     EXPECT_EQ(sizeof(sector), 40960u);
     const std::size_t w[] = {
         offsetof(walltype, x),        offsetof(walltype, y),          offsetof(walltype, point2),
@@ -1294,14 +1294,14 @@ TEST(RealMaps, LoadAndDrawAFullTurnAndAWalk)
 
 TEST(Crossing, OneRoomPlanShowsTheFarWallAlongTheWalk)
 {
-    // The plan compiled as a user compiles it: the example world with a
-    // sectors line naming the one-room plan.
+    // The plan compiled as a user compiles it: the example world, with the
+    // one-room plan in place of the sector plan its sectors line names.
     tc_Scratch dir("sector_oneroom");
     const std::string tool = std::string(TC_BINARY_DIR) + "/tilecast-world";
     const fs::path plan = dir.path() / "plan.txt";
     ASSERT_EQ(tc_Run("'" + tool + "' --example '" + plan.string() + "' >/dev/null"), 0);
-    std::ofstream(plan, std::ios::app)
-        << "sectors \"" << tc_Fixture("oneroom.txt").string() << "\"\n";
+    fs::copy_file(tc_Fixture("oneroom.txt"), dir.path() / "plan-sectors.txt",
+                  fs::copy_options::overwrite_existing);
     ASSERT_EQ(tc_Run("'" + tool + "' '" + plan.string() + "' '" + (dir.path() / "out").string() +
                      "' >/dev/null"),
               0);

@@ -2,15 +2,19 @@
 // palette, or a texture back into a picture as the program shows it.
 //
 //   tilecast-pcx IN OUT.pcx [--palette PAL.pcx] [--dither none|ordered|fs] [--key-from-alpha]
+//                [--fit crop|pad|stretch] [--pad-colour #RRGGBB]
 //   tilecast-pcx --to-png IN.pcx OUT.png [--palette PAL.pcx]
+//   tilecast-pcx --palette-from IMG... OUT.pcx
 
 #include "assets/mi_files.h"
 #include "host/pf_file.h"
 #include "host/pf_png.h"
 #include "host/pf_say.h"
 #include "tools/generators/mkdata_art.h"
+#include "tools/worldkit/autopal.h"
 #include "tools/worldkit/texconv.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,14 +25,20 @@ namespace
 const char* const usageText =
     "Usage: tilecast-pcx [OPTION]... IN OUT.pcx\n"
     "  or:  tilecast-pcx --to-png [OPTION]... IN.pcx OUT.png\n"
+    "  or:  tilecast-pcx --palette-from [OPTION]... IMG... OUT.pcx\n"
     "Turns a picture (PNG, JPEG, BMP, GIF or TGA) into a 64x64 texture for\n"
     "tilecast: an 8-bit PCX whose every pixel is the palette colour nearest the\n"
     "picture's (CIELAB distance), with the palette at its end. A picture of\n"
-    "another size is resized to 64x64 with a Lanczos-3 filter first (said on\n"
-    "standard error). Colour 15, which see-through walls and sprites leave out,\n"
-    "is used only for transparent pixels, and only with --key-from-alpha.\n"
+    "another size is brought to 64x64 as --fit says, with a Lanczos-3 filter\n"
+    "(said on standard error). Colour 15, which see-through walls and sprites\n"
+    "leave out, is used only for transparent pixels, and only with\n"
+    "--key-from-alpha.\n"
     "With --to-png, shows a texture as tilecast draws it: its indices through\n"
     "the palette, as an 8-bit indexed PNG.\n"
+    "With --palette-from, makes a palette for the pictures IMG... (16 ramps of 16\n"
+    "shades, dark to bright, as tilecast's distance shading needs; colour 0\n"
+    "black, colour 15 left to the holes) and writes it as OUT.pcx, a picture of\n"
+    "its 256 colours with the palette at its end, for --palette and pal.pcx.\n"
     "\n"
     "Options:\n"
     "  -h, --help            show this text and exit\n"
@@ -38,7 +48,14 @@ const char* const usageText =
     "      --dither MODE     none (default), ordered (an 8x8 Bayer pattern) or fs\n"
     "                        (Floyd-Steinberg error diffusion)\n"
     "      --key-from-alpha  pixels less than half opaque become colour 15\n"
+    "      --fit MODE        how a picture that is not square becomes 64x64: crop\n"
+    "                        (default: its largest centred square), pad (all of it,\n"
+    "                        centred on the pad colour, or on colour 15 with\n"
+    "                        --key-from-alpha) or stretch\n"
+    "      --pad-colour C    the colour around a padded picture, #RRGGBB (default\n"
+    "                        #000000)\n"
     "      --to-png          PCX texture to PNG instead\n"
+    "      --palette-from    make a palette for the pictures instead\n"
     "\n"
     "OUT is written under a temporary name and renamed when complete, so an\n"
     "existing file is only ever replaced by a whole new one. Exit status: 0 when\n"
@@ -53,6 +70,58 @@ int failed(const std::string& what)
 {
     pf_SayAs("tilecast-pcx", "%s", what.c_str());
     return 1;
+}
+
+// --palette-from: the palette made for the pictures, written as a picture of
+// its colours (as pal.pcx is) with the palette at its end.
+int writePalette(const std::vector<std::string>& files, const texconv::Options& opt)
+{
+    const std::string& out = files.back();
+    std::string error;
+    std::vector<autopal::Sample> samples;
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i + 1 < files.size(); i++)
+    {
+        if (pf_SameFile(out.c_str(), files[i].c_str()))
+        {
+            return failed(out + ": is one of the pictures; write to another name");
+        }
+        texconv::Pixels px;
+        std::string note;
+        if (!texconv::ImageToPixels(files[i], opt, px, note, error))
+        {
+            return failed(error);
+        }
+        if (!note.empty())
+        {
+            notes.push_back(note);
+        }
+        autopal::AddPixels(px, opt.keyFromAlpha, samples);
+    }
+    if (samples.empty())
+    {
+        return failed("the pictures have no opaque pixel to make a palette for");
+    }
+    if (!texconv::CheckTarget(out, error))
+    {
+        return failed(error);
+    }
+    autopal::Fit fit{};
+    const mkdata::Palette pal = autopal::Build(samples, fit);
+    const mkdata::Texture swatch = mkdata::MakeSwatch();
+    if (!texconv::WriteFileAtomic(out, mkdata::EncodePcx(swatch.data(), 64, 64, pal), error))
+    {
+        return failed(error);
+    }
+    for (const std::string& n : notes)
+    {
+        pf_SayAs("tilecast-pcx", "%s", n.c_str());
+    }
+    std::fprintf(stderr,
+                 "tilecast-pcx: %s: a palette for %zu pictures, mean CIELAB distance %.1f at "
+                 "full light, %.1f over the 16 light levels\n",
+                 out.c_str(), files.size() - 1, fit.full, fit.shaded);
+    return 0;
 }
 
 int word(const unsigned char* h, int at)
@@ -128,7 +197,7 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     std::string palette;
     texconv::Options opt;
-    bool topng = false;
+    bool topng = false, palettefrom = false;
     for (int i = 1; i < argc; i++)
     {
         std::string a = argv[i];
@@ -170,6 +239,33 @@ int main(int argc, char** argv)
         else if (a == "--to-png")
         {
             topng = true;
+        }
+        else if (a == "--palette-from")
+        {
+            palettefrom = true;
+        }
+        else if ((got = value("--fit", v)) != 0)
+        {
+            if (got < 0)
+            {
+                return usage("missing argument for --fit");
+            }
+            if (!texconv::ParseFit(v, opt.fit))
+            {
+                return usage("--fit takes crop, pad or stretch, not " + v);
+            }
+        }
+        else if ((got = value("--pad-colour", v)) != 0)
+        {
+            if (got < 0)
+            {
+                return usage("missing argument for --pad-colour");
+            }
+            if (!texconv::ParseColour(v, opt.pad))
+            {
+                return usage("--pad-colour takes a colour #RRGGBB, not " + v);
+            }
+            opt.hasPad = true;
         }
         else if ((got = value("--palette", v)) != 0)
         {
@@ -216,17 +312,51 @@ int main(int argc, char** argv)
             files.push_back(a);
         }
     }
-    if (files.size() != 2)
+    if (topng && palettefrom)
     {
-        return usage(files.size() < 2 ? "needs an input and an output file"
+        return usage("--to-png and --palette-from cannot go together");
+    }
+    if (palettefrom ? files.size() < 2 : files.size() != 2)
+    {
+        return usage(files.size() < 2 ? (palettefrom ? "needs pictures and an output file"
+                                                     : "needs an input and an output file")
                                       : "too many files: " + files[2]);
     }
-    if (topng && (opt.keyFromAlpha || opt.dither != texconv::Dither::NONE))
+    if (topng && (opt.keyFromAlpha || opt.dither != texconv::Dither::NONE ||
+                  opt.fit != texconv::Fit::CROP || opt.hasPad))
     {
-        return usage("--to-png takes no --dither or --key-from-alpha");
+        return usage("--to-png takes no --dither, --key-from-alpha, --fit or --pad-colour");
+    }
+    if (palettefrom && (!palette.empty() || opt.dither != texconv::Dither::NONE))
+    {
+        return usage("--palette-from takes no --palette or --dither");
+    }
+    if (opt.hasPad && opt.fit != texconv::Fit::PAD)
+    {
+        return usage("--pad-colour is the colour of --fit pad");
+    }
+    // The output's kind is the option's, not its name's: a PNG name for a
+    // PCX texture is a slip that would leave a file no viewer reads as named.
+    const std::string& last = files.back();
+    auto endsWith = [&](const char* ext)
+    {
+        std::string tail = last.size() >= 4 ? last.substr(last.size() - 4) : "";
+        for (char& c : tail)
+        {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return tail == ext;
+    };
+    if (!topng && endsWith(".png"))
+    {
+        return usage(last + ": writes a PCX file; for a PNG picture of a texture use --to-png");
     }
 
     std::string error;
+    if (palettefrom)
+    {
+        return writePalette(files, opt);
+    }
     texconv::Palette pal = texconv::DefaultPalette();
     if (!palette.empty() && !texconv::ReadPalette(palette, pal, error))
     {

@@ -16,6 +16,7 @@
 #include "host/pf_say.h"
 #include "sectorview/quarvel.h"
 #include "tools/generators/mkdata_art.h"
+#include "tools/worldkit/autopal.h"
 #include "tools/worldkit/mkquarvel.h"
 #include "tools/worldkit/texconv.h"
 #include "tools/worldkit/worldcommit.h"
@@ -58,8 +59,16 @@ struct Legend
 struct SlotImage
 {
     std::string file; // as resolved against the plan's folder
-    texconv::Dither dither;
+    texconv::Options opt;
     int line;
+};
+
+// What the plan's palette line asks for.
+enum class PaletteFrom
+{
+    DEFAULT, // no palette line: the default world's
+    AUTO,    // made for the world's pictures
+    FILE     // the last 768 bytes of a file
 };
 
 struct Plan
@@ -70,6 +79,10 @@ struct Plan
     std::map<int, SlotImage> images; // texture slot -> picture
     std::string sectors;             // sector plan or MAP file, resolved; empty: none
     int sectorsLine = 0;
+    int maxWalls = MAXWALLS; // the sectors line's max-walls
+    PaletteFrom palette = PaletteFrom::DEFAULT;
+    std::string paletteFile; // resolved
+    int paletteLine = 0;
 };
 
 // The cells the program relies on being open: where the player starts and
@@ -118,6 +131,19 @@ std::string at(const std::string& file, int line)
 std::string shown(const std::string& word)
 {
     return mkquarvel_Shown(word);
+}
+
+// The words a plan line may start with.
+bool isPlanWord(const std::string& word)
+{
+    for (const char* w : {"solid", "see", "room", "texture", "palette", "sectors", "plan"})
+    {
+        if (word == w)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- reading the plan
@@ -227,7 +253,7 @@ bool nothingMore(const std::string& file, int lineNo, std::istringstream& in)
     return true;
 }
 
-// texture SLOT FILE [none|ordered|fs]
+// texture SLOT FILE [none|ordered|fs] [crop|pad|pad:#RRGGBB|stretch]
 bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, Plan& plan)
 {
     int slot = -1;
@@ -253,30 +279,51 @@ bool parseTexture(const std::string& file, int lineNo, std::istringstream& in, P
         return fail(at(file, lineNo) + "slot " + std::to_string(slot) +
                     " already has a picture (line " + std::to_string(plan.images[slot].line) + ")");
     }
-    SlotImage img{besidePlan(file, name), texconv::Dither::NONE, lineNo};
-    std::string mode;
-    std::streampos back = in.tellg();
-    if (in >> mode && mode[0] != ';')
+    // Transparent pixels are the key colour: holes in see-through walls and
+    // around sprites.
+    SlotImage img{besidePlan(file, name), {}, lineNo};
+    img.opt.keyFromAlpha = true;
+    bool dither = false, fit = false;
+    for (int words = 0; words < 2; words++)
     {
-        if (mode == "ordered")
+        std::string mode;
+        std::streampos back = in.tellg();
+        if (!(in >> mode) || mode[0] == ';')
         {
-            img.dither = texconv::Dither::ORDERED;
+            in.clear();
+            in.seekg(back);
+            break;
         }
-        else if (mode == "fs")
+        if (!dither && (mode == "none" || mode == "ordered" || mode == "fs"))
         {
-            img.dither = texconv::Dither::FS;
+            img.opt.dither = mode == "ordered" ? texconv::Dither::ORDERED
+                             : mode == "fs"    ? texconv::Dither::FS
+                                               : texconv::Dither::NONE;
+            dither = true;
         }
-        else if (mode != "none")
+        else if (!fit && mode.rfind("pad:", 0) == 0)
+        {
+            if (!texconv::ParseColour(mode.substr(4), img.opt.pad))
+            {
+                return fail(at(file, lineNo) + "pad:COLOUR takes a colour #RRGGBB, not '" +
+                            shown(mode.substr(4)) + "'");
+            }
+            img.opt.fit = texconv::Fit::PAD;
+            img.opt.hasPad = true;
+            fit = true;
+        }
+        else if (!fit && texconv::ParseFit(mode, img.opt.fit))
+        {
+            fit = true;
+        }
+        else
         {
             // Most often the rest of a file name with blanks in it.
-            return fail(at(file, lineNo) + "dithering is none, ordered or fs, not '" + shown(mode) +
-                        "' (a file name with blanks goes in double quotes)");
+            return fail(
+                at(file, lineNo) +
+                "expected none, ordered or fs, or crop, pad, pad:#RRGGBB or stretch, not '" +
+                shown(mode) + "' (a file name with blanks goes in double quotes)");
         }
-    }
-    else
-    {
-        in.clear();
-        in.seekg(back);
     }
     if (!nothingMore(file, lineNo, in))
     {
@@ -358,6 +405,7 @@ bool readPlan(const std::string& file, Plan& plan)
     std::string line;
     int lineNo = 0;
     int gridLines = -1; // -1: before "plan"
+    int planLine = 0;
     while (std::getline(in, line))
     {
         ++lineNo;
@@ -373,6 +421,16 @@ bool readPlan(const std::string& file, Plan& plan)
             std::size_t text = tail.find_first_not_of(" \t");
             if (cells.size() != N || (text != std::string::npos && tail[text] != ';'))
             {
+                // A blank line, a remark or a line of the plan's own words
+                // where a grid line should be: the grid is short of lines.
+                std::istringstream words(line);
+                std::string word;
+                if (!(words >> word) || word[0] == ';' || isPlanWord(word))
+                {
+                    return fail(at(file, lineNo) + "the plan has " + std::to_string(gridLines) +
+                                " grid lines after 'plan' (line " + std::to_string(planLine) +
+                                ") and needs 64");
+                }
                 return fail(at(file, lineNo) + "a plan line must hold exactly 64 cells (found " +
                             std::to_string(line.find(';') == std::string::npos ? line.size()
                                                                                : line.find(';')) +
@@ -425,6 +483,28 @@ bool readPlan(const std::string& file, Plan& plan)
                 return fail(at(file, lineNo) + "the plan already names its sectors (line " +
                             std::to_string(plan.sectorsLine) + ")");
             }
+            // sectors FILE max-walls N: a map of more walls than the viewer
+            // holds by default, for tilecast --max-walls N.
+            std::string more;
+            std::streampos back = words.tellg();
+            if (words >> more && more == "max-walls")
+            {
+                std::string n;
+                words >> n;
+                if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != n.npos ||
+                    std::stoi(n) < MAXWALLS || std::stoi(n) > QMAP_MAXWALLS)
+                {
+                    return fail(at(file, lineNo) + "max-walls takes a number from " +
+                                std::to_string(MAXWALLS) + " to " + std::to_string(QMAP_MAXWALLS) +
+                                ", not '" + shown(n) + "'");
+                }
+                plan.maxWalls = std::stoi(n);
+            }
+            else
+            {
+                words.clear();
+                words.seekg(back);
+            }
             if (!nothingMore(file, lineNo, words))
             {
                 return false;
@@ -432,14 +512,37 @@ bool readPlan(const std::string& file, Plan& plan)
             plan.sectors = besidePlan(file, name);
             plan.sectorsLine = lineNo;
         }
+        else if (word == "palette")
+        {
+            std::string name;
+            bool unclosed = false;
+            if (!readName(words, name, unclosed))
+            {
+                return fail(unclosed ? unclosedQuote(file, lineNo)
+                                     : at(file, lineNo) + "palette needs 'auto' or a palette file");
+            }
+            if (plan.paletteLine)
+            {
+                return fail(at(file, lineNo) + "the plan already names its palette (line " +
+                            std::to_string(plan.paletteLine) + ")");
+            }
+            if (!nothingMore(file, lineNo, words))
+            {
+                return false;
+            }
+            plan.palette = name == "auto" ? PaletteFrom::AUTO : PaletteFrom::FILE;
+            plan.paletteFile = name == "auto" ? "" : besidePlan(file, name);
+            plan.paletteLine = lineNo;
+        }
         else if (gridLines == N)
         {
-            return fail(at(file, lineNo) + "only remarks, texture and sectors lines may follow the "
-                                           "64 plan lines");
+            return fail(at(file, lineNo) + "only remarks, texture, palette and sectors lines may "
+                                           "follow the 64 plan lines");
         }
         else if (word == "plan")
         {
             gridLines = 0;
+            planLine = lineNo;
         }
         else if (word == "solid" || word == "see" || word == "room")
         {
@@ -451,13 +554,18 @@ bool readPlan(const std::string& file, Plan& plan)
         else
         {
             return fail(at(file, lineNo) + "unknown word '" + shown(word) +
-                        "' (expected solid, see, room, texture, sectors or plan)");
+                        "' (expected solid, see, room, texture, palette, sectors or plan)");
         }
+    }
+    if (gridLines < 0)
+    {
+        return fail(file + ": the plan has no line 'plan' and its 64 grid lines");
     }
     if (gridLines < N)
     {
-        return fail(file + ": the plan needs 64 lines after 'plan' (found " +
-                    std::to_string(gridLines < 0 ? 0 : gridLines) + ")");
+        return fail(file + ": the plan has " + std::to_string(gridLines) +
+                    " grid lines after 'plan' (line " + std::to_string(planLine) +
+                    ") and needs 64");
     }
     return true;
 }
@@ -622,7 +730,7 @@ bool paletteIsRamps(const mkdata::Palette& p)
 // The plan --example writes: one stone hall around the fixed places, a brick
 // pillar right in front of the start, a timber room with a window, and
 // remarks that say how to go on.
-std::string examplePlan()
+std::string examplePlan(const std::string& sectorsName)
 {
     std::string t =
         "; A world for tilecast-world. Lines starting with ';' are remarks.\n"
@@ -645,6 +753,16 @@ std::string examplePlan()
         "; Your own pictures: 'texture SLOT FILE' (PNG, JPEG, BMP, GIF or TGA, the file\n"
         "; beside this plan); slots without one keep the default world's picture.\n"
         ";   texture 1 mywall.png\n"
+        "; After the file may come 'crop' (the default: the largest centred square),\n"
+        "; 'pad' (all of the picture, on the see-through colour; 'pad:#RRGGBB' on a\n"
+        "; colour) or 'stretch', and dithering 'ordered' or 'fs'.\n"
+        "; 'palette auto' makes the world's palette for its pictures (the default\n"
+        "; world's palette is muted); 'palette FILE' takes the one at the end of FILE.\n"
+        ";\n"
+        "; The sector viewer's map (tilecast --data WORLD --task 4), a sector plan:\n"
+        "sectors " +
+        sectorsName +
+        "\n"
         "room  @ 0 3 ; the start: a room like '.'\n"
         "plan\n";
     for (int row = N - 1; row >= 0; --row)
@@ -682,6 +800,38 @@ std::string examplePlan()
     }
     return t;
 }
+
+// The sector plan --example writes beside the plan (the README shows the
+// same one): two rooms joined by a doorway, seen through it at the start.
+const char* const exampleSectors =
+    "# A sector plan: the sector viewer's map (tilecast --task 4), compiled by\n"
+    "# tilecast-world into QUARVEL.MAP. '#' starts a remark.\n"
+    "#\n"
+    "# x grows to the right, y up the page; at heading 0 the viewer looks along +y.\n"
+    "# A sector is a convex room: 'sector NAME', then its corners, one per line,\n"
+    "# counter-clockwise as seen from above. A corner line is 'X Y COLOUR': the\n"
+    "# wall from this corner to the next has that colour (a palette index).\n"
+    "# An edge that another sector runs the other way is a portal, a doorway\n"
+    "# into it; its colour is not used.\n"
+    "\n"
+    "# Where the first frame is seen from: view X Y HEADING(0..2047) SECTOR(0 = first)\n"
+    "view 0 256 0 0\n"
+    "\n"
+    "sector hall        # 1024 square, a doorway in its far wall\n"
+    "  -512    0 43\n"
+    "   512    0 75     # right wall\n"
+    "   512 1024 43\n"
+    "   256 1024 0      # the doorway, shared with 'garden'\n"
+    "  -256 1024 43\n"
+    "  -512 1024 77     # left wall\n"
+    "\n"
+    "sector garden      # a wider room beyond the doorway\n"
+    "  -256 1024 92\n"
+    "   256 1024 0      # the doorway, run the other way\n"
+    "   768 1536 92\n"
+    "   768 2560 46\n"
+    "  -768 2560 92\n"
+    "  -768 1536 92\n";
 
 // `word` as a shell takes it whole, so that the command the last line
 // suggests can be pasted as it stands: quoted when it holds anything but
@@ -729,28 +879,36 @@ int usage(const std::string& what)
 }
 
 const char* const helpText =
-    "Usage: tilecast-world PLAN DIR\n"
+    "Usage: tilecast-world [OPTION]... PLAN DIR\n"
     "  or:  tilecast-world --example PLAN\n"
     "Compiles the world plan PLAN into the folder DIR, which tilecast then\n"
     "walks (tilecast --data DIR): the six grid files, pal.pcx, the eleven\n"
     "textures (each slot the picture the plan names, converted as tilecast-pcx\n"
     "does, or the default world's) and QUARVEL.MAP when the plan has a\n"
-    "'sectors' line. Nothing is written into DIR unless the whole plan\n"
-    "compiles; DIR is made if missing. Errors name the plan line and the cell.\n"
+    "'sectors' line. The palette is the default world's, or with 'palette auto'\n"
+    "one made for the world's textures, or with 'palette FILE' the one at the\n"
+    "end of FILE. Nothing is written into DIR unless the whole plan compiles;\n"
+    "DIR is made if missing. Errors name the plan line and the cell.\n"
     "DIR is replaced whole, by a new folder made beside it that also gets the\n"
     "files of yours DIR holds; a second run into DIR waits for the first.\n"
+    "The plan and sector plan formats: tilecast-world(5).\n"
     "\n"
     "Options:\n"
-    "  -h, --help        show this text and exit\n"
-    "      --version     show the version and exit\n"
-    "      --example     write a small plan to start from into PLAN (a new file)\n"
-    "      --raw RAWDIR  also write each texture's 4096 indices as NAME.idx and\n"
-    "                    the palette's 768 bytes as pal.rgb into RAWDIR\n";
+    "  -h, --help          show this text and exit\n"
+    "      --version       show the version and exit\n"
+    "      --example       write a small plan to start from into PLAN, and its\n"
+    "                      sector plan beside it as PLAN's name with -sectors.txt\n"
+    "                      (both new files)\n"
+    "      --palette auto  a palette made for the world's textures, in place of\n"
+    "                      the plan's palette line; --palette FILE the palette at\n"
+    "                      the end of FILE\n"
+    "      --raw RAWDIR    also write each texture's 4096 indices as NAME.idx and\n"
+    "                      the palette's 768 bytes as pal.rgb into RAWDIR\n";
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string planFile, outDir, rawDir;
+    std::string planFile, outDir, rawDir, paletteArg;
     bool example = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -772,6 +930,18 @@ int main(int argc, char** argv)
                 return usage("missing argument for --raw");
             }
             rawDir = argv[++i];
+        }
+        else if (a == "--palette" || a.rfind("--palette=", 0) == 0)
+        {
+            if (a == "--palette" && i + 1 >= argc)
+            {
+                return usage("missing argument for --palette");
+            }
+            paletteArg = a == "--palette" ? argv[++i] : a.substr(10);
+            if (paletteArg.empty())
+            {
+                return usage("--palette needs 'auto' or a file name, not an empty one");
+            }
         }
         else if (a == "--example")
         {
@@ -801,19 +971,35 @@ int main(int argc, char** argv)
         {
             return usage("--example needs the plan file to write");
         }
-        // A plan is what a user edits by hand: never written over.
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(planFile, ec)))
+        // Plans are what a user edits by hand: never written over. The
+        // sector plan goes beside the plan, named after it.
+        const std::filesystem::path planPath(planFile);
+        const std::string sectorsName = planPath.stem().string() + "-sectors.txt";
+        const std::string sectorsFile = (planPath.parent_path() / sectorsName).string();
+        for (const std::string& f : {planFile, sectorsFile})
         {
-            return failed(planFile + ": already exists; the example goes only into a new file");
+            std::error_code ec;
+            if (std::filesystem::exists(std::filesystem::symlink_status(f, ec)))
+            {
+                return failed(f + ": already exists; the example goes only into a new file");
+            }
         }
-        std::string text = examplePlan();
-        if (!texconv::WriteFileAtomic(planFile, std::vector<std::uint8_t>(text.begin(), text.end()),
-                                      error))
+        const std::string text = examplePlan(
+            shellWord(sectorsName) == sectorsName ? sectorsName : "\"" + sectorsName + "\"");
+        const std::string sectors = exampleSectors;
+        if (!texconv::WriteFileAtomic(
+                sectorsFile, std::vector<std::uint8_t>(sectors.begin(), sectors.end()), error))
         {
             return failed(error);
         }
-        std::printf("tilecast-world: wrote the example plan %s\n", planFile.c_str());
+        if (!texconv::WriteFileAtomic(planFile, std::vector<std::uint8_t>(text.begin(), text.end()),
+                                      error))
+        {
+            std::remove(sectorsFile.c_str());
+            return failed(error);
+        }
+        std::printf("tilecast-world: wrote the example plan %s and its sector plan %s\n",
+                    planFile.c_str(), sectorsFile.c_str());
         return pf_FinishOutput("tilecast-world");
     }
     if (planFile.empty() || outDir.empty())
@@ -837,32 +1023,104 @@ int main(int argc, char** argv)
         files.push_back({m_gridfiles[i], gridBytes(*grids[i])});
     }
 
-    const texconv::Palette convPal = texconv::DefaultPalette();
-    const mkdata::Palette& pal = convPal.block;
-    if (!paletteIsRamps(pal))
+    // The command line's --palette stands for the plan's palette line.
+    if (!paletteArg.empty())
+    {
+        plan.palette = paletteArg == "auto" ? PaletteFrom::AUTO : PaletteFrom::FILE;
+        plan.paletteFile = paletteArg == "auto" ? "" : paletteArg;
+        plan.paletteLine = 0;
+    }
+    const std::string palAt = plan.paletteLine ? at(planFile, plan.paletteLine) : "";
+    const texconv::Palette defaultPal = texconv::DefaultPalette();
+    texconv::Palette convPal = defaultPal;
+    if (plan.palette == PaletteFrom::FILE &&
+        !texconv::ReadPalette(plan.paletteFile, convPal, error))
+    {
+        return failed(palAt + error);
+    }
+    if (plan.palette == PaletteFrom::DEFAULT && !paletteIsRamps(convPal.block))
     {
         return 1;
     }
     std::vector<mkdata::TextureFile> textures = mkdata::MakeTextures();
     std::vector<std::string> notes; // told once the world is written, so a failure is one line
-    for (mkdata::TextureFile& tex : textures)
+    if (plan.palette == PaletteFrom::FILE)
     {
-        auto img = plan.images.find(tex.slot);
-        if (img == plan.images.end())
+        // Taken as it is, but a ramp that does not brighten shade by shade
+        // is worth a word: the distance shading steps down every ramp.
+        for (std::size_t r = 0, told = 0; r < 16 && !told; r++)
         {
-            continue;
+            for (std::size_t s = 1; s < 16 && !told; s++)
+            {
+                if (convPal.lab[r * 16 + s][0] <= convPal.lab[r * 16 + s - 1][0])
+                {
+                    notes.push_back(palAt + plan.paletteFile + ": ramp " + std::to_string(r) +
+                                    " does not brighten at shade " + std::to_string(s) +
+                                    ", so the distance shading will not darken it evenly");
+                    told = 1;
+                }
+            }
         }
-        // Transparent pixels are the key colour: holes in see-through walls
-        // and around sprites.
-        texconv::Options opt{img->second.dither, true};
+    }
+    // Every picture at 64x64 first, for a palette made from them all.
+    std::map<int, texconv::Pixels> pixels;
+    for (const auto& [slot, img] : plan.images)
+    {
         std::string note;
-        if (!texconv::ImageToTexture(img->second.file, convPal, opt, tex.image, note, error))
+        if (!texconv::ImageToPixels(img.file, img.opt, pixels[slot], note, error))
         {
-            return failed(at(planFile, img->second.line) + error);
+            return failed(at(planFile, img.line) + error);
         }
         if (!note.empty())
         {
-            notes.push_back(at(planFile, img->second.line) + note);
+            notes.push_back(at(planFile, img.line) + note);
+        }
+    }
+    if (plan.palette == PaletteFrom::AUTO)
+    {
+        std::vector<autopal::Sample> samples;
+        for (const mkdata::TextureFile& tex : textures)
+        {
+            auto px = pixels.find(tex.slot);
+            if (px == pixels.end())
+            {
+                autopal::AddTexture(tex.image, defaultPal, samples);
+            }
+            else
+            {
+                autopal::AddPixels(px->second, plan.images[tex.slot].opt.keyFromAlpha, samples);
+            }
+        }
+        autopal::Fit fit{};
+        convPal = texconv::PaletteOf(autopal::Build(samples, fit));
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "%spalette auto: made for the 11 textures, mean CIELAB distance %.1f at "
+                      "full light, %.1f over the 16 light levels",
+                      palAt.c_str(), fit.full, fit.shaded);
+        notes.push_back(line);
+    }
+    const mkdata::Palette& pal = convPal.block;
+    for (mkdata::TextureFile& tex : textures)
+    {
+        auto px = pixels.find(tex.slot);
+        if (px != pixels.end())
+        {
+            texconv::PixelsToTexture(px->second, convPal, plan.images[tex.slot].opt, tex.image);
+        }
+        else if (plan.palette != PaletteFrom::DEFAULT)
+        {
+            // A default picture in another palette: its colours matched into
+            // it, its holes kept.
+            texconv::Pixels shown(tex.image.size());
+            for (std::size_t i = 0; i < shown.size(); i++)
+            {
+                const auto& c = defaultPal.lin[tex.image[i]];
+                shown[i] = {c[0], c[1], c[2], tex.image[i] == TEXTURE_KEY ? 0.0 : 1.0};
+            }
+            texconv::Options opt;
+            opt.keyFromAlpha = true;
+            texconv::PixelsToTexture(shown, convPal, opt, tex.image);
         }
     }
     textures.push_back({m_palettefile, -1, mkdata::MakeSwatch()});
@@ -873,6 +1131,7 @@ int main(int argc, char** argv)
     }
 
     std::string summary;
+    int walls = 0; // the sector map's
     if (!plan.sectors.empty())
     {
         std::vector<std::uint8_t> map;
@@ -884,18 +1143,25 @@ int main(int argc, char** argv)
         }
         if (bytes.compare(0, 4, std::string("\x07\0\0\0", 4)) == 0)
         {
-            // Checked by the viewer's own loader, so that a map it would
-            // refuse is refused here.
+            // Checked by the viewer's own loader, holding as many walls as
+            // the plan says, so that a map it would refuse is refused here.
+            q_maxwalls = static_cast<std::int16_t>(plan.maxWalls);
             if (!q_LoadMap(plan.sectors.c_str()))
             {
                 std::string why = q_LoadError();
                 why = why.substr(why.find(": ") + 2);
-                return failed(at(planFile, plan.sectorsLine) +
-                              why.substr(0, why.find_last_not_of('\n') + 1));
+                why = why.substr(0, why.find_last_not_of('\n') + 1);
+                if (why.find(" walls, more than the ") != std::string::npos)
+                {
+                    why += " by default; with 'max-walls 8192' after the file name up to 8192, "
+                           "for tilecast --max-walls 8192";
+                }
+                return failed(at(planFile, plan.sectorsLine) + why);
             }
             map.assign(bytes.begin(), bytes.end());
+            walls = numwalls;
         }
-        else if (!mkquarvel_Compile(plan.sectors, map, summary, error))
+        else if (!mkquarvel_Compile(plan.sectors, map, summary, error, plan.maxWalls, &walls))
         {
             // Most of the compiler's errors name their file and line already.
             bool named = error.rfind(plan.sectors + ":", 0) == 0;
@@ -911,6 +1177,10 @@ int main(int argc, char** argv)
     if (!plan.sectors.empty())
     {
         inputs.push_back(plan.sectors);
+    }
+    if (plan.palette == PaletteFrom::FILE)
+    {
+        inputs.push_back(plan.paletteFile);
     }
     for (const auto& img : plan.images)
     {
@@ -959,7 +1229,12 @@ int main(int argc, char** argv)
         pf_SayAs("tilecast-world", "%s", n.c_str());
     }
     const std::string compiled = summary.empty() ? "" : " (QUARVEL.MAP: " + summary + ")";
-    std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s\n",
-                files.size(), outDir.c_str(), compiled.c_str(), shellWord(outDir).c_str());
+    // A sector map of more walls than the viewer holds by default needs the
+    // option that makes room.
+    const std::string room =
+        walls > MAXWALLS ? " --max-walls " + std::to_string(plan.maxWalls) : "";
+    std::printf("tilecast-world: wrote %zu files into %s%s; walk it with: tilecast --data %s%s\n",
+                files.size(), outDir.c_str(), compiled.c_str(), shellWord(outDir).c_str(),
+                room.c_str());
     return pf_FinishOutput("tilecast-world");
 }

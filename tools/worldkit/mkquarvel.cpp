@@ -28,9 +28,11 @@ namespace
 constexpr std::int32_t FLOORZ = 411 * 16;
 constexpr std::int32_t CEILINGZ = -411 * 16;
 
-// What the viewer's map holds at most.
+// What the viewer's map holds at most (walls: with tilecast --max-walls 8192;
+// the plan's own limit, 1024 unless its sectors line says more, is checked
+// once the plan is read).
 constexpr std::size_t MAX_SECTORS = 1024;
-constexpr std::size_t MAX_WALLS = 1024;
+constexpr std::size_t MAX_WALLS = 8192;
 
 struct Point
 {
@@ -128,7 +130,7 @@ bool readplan(const char* path, Plan& plan)
             }
             if (++points > MAX_WALLS)
             {
-                return fail("more than 1024 walls");
+                return fail("more than 8192 walls");
             }
             cur->pts.push_back(p);
         }
@@ -173,7 +175,7 @@ bool overlaps(const Point& p, const Point& q, const Point& a, const Point& b)
     return s1 > 0 && s0 < len;
 }
 
-bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
+bool build(const Plan& plan, int maxWalls, std::vector<Wall>& walls, std::vector<int>& first)
 {
     if (plan.sectors.empty() || plan.sectors.size() > MAX_SECTORS)
     {
@@ -192,22 +194,30 @@ bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
         {
             const Point& a = s.pts[i];
             const Point& b = s.pts[(i + 1) % n];
-            const Point& c = s.pts[(i + 2) % n];
             area += Wide{a.x} * b.y - Wide{b.x} * a.y;
-            if (cross(a, b, c) < 0)
-            {
-                return fail(where + "not convex at point " + std::to_string((i + 1) % n));
-            }
             if (a.x == b.x && a.y == b.y)
             {
                 return fail(where + "repeated point " + std::to_string(i));
             }
         }
         // The caster draws a wall whose end 2 lies left of end 1, so seen from
-        // inside the loop turns counter-clockwise (x right, y up).
-        if (area <= 0)
+        // inside the loop turns counter-clockwise (x right, y up). Told before
+        // convexity: a clockwise loop turns the wrong way at every point.
+        if (area == 0)
         {
-            return fail(where + "wound clockwise; list the points counter-clockwise");
+            return fail(where + "has no area: its points lie on one line");
+        }
+        if (area < 0)
+        {
+            return fail(where + "wound clockwise; list the points counter-clockwise, as seen "
+                                "from above (x to the right, y up the page)");
+        }
+        for (std::size_t i = 0; i < n; i++)
+        {
+            if (cross(s.pts[i], s.pts[(i + 1) % n], s.pts[(i + 2) % n]) < 0)
+            {
+                return fail(where + "not convex at point " + std::to_string((i + 1) % n));
+            }
         }
         first.push_back(static_cast<int>(walls.size()));
         for (std::size_t i = 0; i < n; i++)
@@ -218,9 +228,10 @@ bool build(const Plan& plan, std::vector<Wall>& walls, std::vector<int>& first)
         }
     }
     first.push_back(static_cast<int>(walls.size()));
-    if (walls.size() > MAX_WALLS)
+    if (walls.size() > static_cast<std::size_t>(maxWalls))
     {
-        return fail("more than 1024 walls");
+        return fail(std::to_string(walls.size()) + " walls, more than " + std::to_string(maxWalls) +
+                    (maxWalls < 8192 ? " (the sectors line's max-walls N allows up to 8192)" : ""));
     }
 
     // Portals: the same segment run the other way by another sector.
@@ -329,13 +340,13 @@ std::vector<std::uint8_t> encode(const Plan& plan, const std::vector<Wall>& wall
 } // namespace
 
 bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& bytes,
-                       std::string& summary, std::string& error)
+                       std::string& summary, std::string& error, int maxWalls, int* count)
 {
     Plan plan;
     std::vector<Wall> walls;
     std::vector<int> first;
     failure.clear();
-    if (!readplan(planPath.c_str(), plan) || !build(plan, walls, first))
+    if (!readplan(planPath.c_str(), plan) || !build(plan, maxWalls, walls, first))
     {
         error = failure;
         return false;
@@ -343,6 +354,10 @@ bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& b
     bytes = encode(plan, walls, first);
     summary = std::to_string(plan.sectors.size()) + " sectors, " + std::to_string(walls.size()) +
               " walls";
+    if (count)
+    {
+        *count = static_cast<int>(walls.size());
+    }
     return true;
 }
 

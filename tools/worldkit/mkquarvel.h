@@ -8,10 +8,12 @@
 #include <vector>
 
 // Reads and checks the plan in `planPath`. On success `bytes` holds the file
-// and `summary` says "N sectors, M walls"; otherwise `error` says why, naming
-// the plan line or sector.
+// and `summary` says "N sectors, M walls" (M also in `walls`, when given);
+// otherwise `error` says why, naming the plan line or sector. A plan may have
+// up to `maxWalls` walls (the viewer holds 1024 unless told to hold more).
 bool mkquarvel_Compile(const std::string& planPath, std::vector<std::uint8_t>& bytes,
-                       std::string& summary, std::string& error);
+                       std::string& summary, std::string& error, int maxWalls = 1024,
+                       int* walls = nullptr);
 
 // A word of a plan as an error message quotes it: bytes that do not print
 // as themselves in hex, and a long word cut short after 32 bytes, so that

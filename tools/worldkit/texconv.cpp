@@ -29,13 +29,6 @@ constexpr int SIDE = TEXTURE_SIDE;
 constexpr int MAX_SIDE = 16384;
 constexpr long MAX_PIXELS = 64L * 1024 * 1024;
 
-// --- colour: linear light and CIELAB
-
-struct Linear
-{
-    double r, g, b, a; // linear light, premultiplied by a
-};
-
 double tolinear(double v)
 {
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -122,7 +115,7 @@ double lanczos3(double x)
     return 3.0 * std::sin(pi * x) * std::sin(pi * x / 3.0) / (pi * pi * x * x);
 }
 
-// One axis of a Lanczos-3 resize from `n` samples to SIDE: for each output
+// One axis of a Lanczos-3 resize from `n` samples to `m`: for each output
 // sample, the source samples it draws on and their weights (summing to 1).
 // When shrinking, the filter is widened by the factor so that every source
 // sample counts; edges repeat the outermost sample.
@@ -133,13 +126,13 @@ struct Taps
     std::vector<double> weight;
 };
 
-Taps taps(int n)
+Taps taps(int n, int m)
 {
     Taps t;
-    double scale = static_cast<double>(n) / SIDE;
+    double scale = static_cast<double>(n) / m;
     double widen = std::max(scale, 1.0);
     double support = 3.0 * widen;
-    for (int i = 0; i < SIDE; i++)
+    for (int i = 0; i < m; i++)
     {
         double centre = (i + 0.5) * scale - 0.5;
         int lo = static_cast<int>(std::floor(centre - support)) + 1;
@@ -202,44 +195,110 @@ class ToLinear
     std::array<double, 256> curve;
 };
 
-// The picture's 8-bit RGBA pixels, w x h, resized to SIDE x SIDE. The
-// pixels are taken to linear light as the row pass reads them: a picture
-// held as Linear whole would cost 32 bytes a pixel, 2 GB for the largest.
-std::vector<Linear> resize(const unsigned char* rgba, int w, int h, const ToLinear& lin)
+// The part of a picture a resize reads: w x h pixels from column x0, row y0
+// of 8-bit RGBA rows `stride` pixels long.
+struct Region
 {
-    Taps tx = taps(w), ty = taps(h);
-    auto uw = static_cast<std::size_t>(w);
-    // Rows first (w -> SIDE), then columns (h -> SIDE).
-    std::vector<Linear> mid(static_cast<std::size_t>(SIDE) * static_cast<std::size_t>(h));
+    const unsigned char* rgba;
+    std::size_t stride;
+    int x0, y0, w, h;
+};
+
+// The region resized to ow x oh. The pixels are taken to linear light as the
+// row pass reads them: a picture held as Linear whole would cost 32 bytes a
+// pixel, 2 GB for the largest.
+std::vector<Linear> resize(const Region& in, int ow, int oh, const ToLinear& lin)
+{
+    const int w = in.w, h = in.h;
+    Taps tx = taps(w, ow), ty = taps(h, oh);
+    // Rows first (w -> ow), then columns (h -> oh).
+    std::vector<Linear> mid(static_cast<std::size_t>(ow) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; y++)
     {
-        const unsigned char* row = rgba + 4 * static_cast<std::size_t>(y) * uw;
-        for (int x = 0; x < SIDE; x++)
+        const unsigned char* row = in.rgba + 4 * (static_cast<std::size_t>(in.y0 + y) * in.stride +
+                                                  static_cast<std::size_t>(in.x0));
+        for (int x = 0; x < ow; x++)
         {
-            mid[static_cast<std::size_t>(y * SIDE + x)] = filter(
+            mid[static_cast<std::size_t>(y * ow + x)] = filter(
                 tx, x, w, [&](int sx) { return lin(row + 4 * static_cast<std::size_t>(sx)); });
         }
     }
-    std::vector<Linear> out(static_cast<std::size_t>(TEXTURE_BYTES));
-    for (int y = 0; y < SIDE; y++)
+    std::vector<Linear> out(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh));
+    for (int y = 0; y < oh; y++)
     {
-        for (int x = 0; x < SIDE; x++)
+        for (int x = 0; x < ow; x++)
         {
             Linear s = filter(ty, y, h,
                               [&](int sy) -> const Linear&
-                              { return mid[static_cast<std::size_t>(sy * SIDE + x)]; });
+                              { return mid[static_cast<std::size_t>(sy * ow + x)]; });
             // The filter's negative lobes can overshoot; keep to what light can be.
             s.a = std::clamp(s.a, 0.0, 1.0);
             s.r = std::clamp(s.r, 0.0, s.a);
             s.g = std::clamp(s.g, 0.0, s.a);
             s.b = std::clamp(s.b, 0.0, s.a);
-            out[static_cast<std::size_t>(y * SIDE + x)] = s;
+            out[static_cast<std::size_t>(y * ow + x)] = s;
         }
     }
     return out;
 }
 
-// --- dithering
+std::string size(int w, int h)
+{
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+std::string hex(const std::array<std::uint8_t, 3>& rgb)
+{
+    char s[8];
+    std::snprintf(s, sizeof s, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+    return s;
+}
+
+// The w x h picture brought to SIDE x SIDE as `opt.fit` says; `note` says
+// how, for a picture of another size.
+std::vector<Linear> fitted(const unsigned char* rgba, int w, int h, const Options& opt,
+                           const ToLinear& lin, std::string& note)
+{
+    const auto stride = static_cast<std::size_t>(w);
+    const std::string from = " from " + size(w, h);
+    if (w == h || opt.fit == Fit::STRETCH)
+    {
+        note = (w == h ? "resized" : "stretched") + from + " to 64x64 with a Lanczos-3 filter";
+        return resize({rgba, stride, 0, 0, w, h}, SIDE, SIDE, lin);
+    }
+    const int m = std::min(w, h);
+    if (opt.fit == Fit::CROP)
+    {
+        note = "cropped" + from + " to its centred " + size(m, m) + " square" +
+               (m == SIDE ? "" : ", resized to 64x64 with a Lanczos-3 filter");
+        return resize({rgba, stride, (w - m) / 2, (h - m) / 2, m, m}, SIDE, SIDE, lin);
+    }
+    // PAD: the longer side becomes 64, the shorter in proportion, rounded
+    // (at least one texel), and the picture sits in the middle.
+    const int big = std::max(w, h);
+    const int small =
+        std::max(1, static_cast<int>((static_cast<long long>(m) * SIDE * 2 + big) / (2LL * big)));
+    const int ow = w > h ? SIDE : small, oh = w > h ? small : SIDE;
+    Linear border{0, 0, 0, 0};
+    if (opt.hasPad || !opt.keyFromAlpha)
+    {
+        const unsigned char p[4] = {opt.pad[0], opt.pad[1], opt.pad[2], 255};
+        border = lin(p);
+    }
+    note = (big == SIDE
+                ? "padded" + from
+                : "resized" + from + " to " + size(ow, oh) + " with a Lanczos-3 filter, padded") +
+           " to 64x64 " +
+           (opt.hasPad || !opt.keyFromAlpha ? "on " + hex(opt.pad) : "with the key colour");
+    std::vector<Linear> in = resize({rgba, stride, 0, 0, w, h}, ow, oh, lin);
+    std::vector<Linear> out(static_cast<std::size_t>(TEXTURE_BYTES), border);
+    const int x0 = (SIDE - ow) / 2, y0 = (SIDE - oh) / 2;
+    for (int y = 0; y < oh; y++)
+    {
+        std::copy_n(in.begin() + y * ow, ow, out.begin() + (y0 + y) * SIDE + x0);
+    }
+    return out;
+}
 
 // The 8x8 Bayer matrix, thresholds 0..63.
 constexpr int bayer[8][8] = {
@@ -445,10 +504,70 @@ long long leastBytes(std::FILE* f, int w, int h)
 
 Palette DefaultPalette()
 {
+    return PaletteOf(mkdata::MakePalette());
+}
+
+Palette PaletteOf(const mkdata::Palette& block)
+{
     Palette p;
-    p.block = mkdata::MakePalette();
+    p.block = block;
     fillLab(p);
     return p;
+}
+
+std::array<double, 3> LinearToLab(double r, double g, double b)
+{
+    return linearToLab(r, g, b);
+}
+
+int Nearest(const Palette& pal, const std::array<double, 3>& lab)
+{
+    return nearest(pal, lab);
+}
+
+double ToGamma(double v)
+{
+    return togamma(v);
+}
+
+double FromGamma(double v)
+{
+    return tolinear(v);
+}
+
+bool ParseFit(const std::string& word, Fit& fit)
+{
+    if (word == "crop")
+    {
+        fit = Fit::CROP;
+    }
+    else if (word == "pad")
+    {
+        fit = Fit::PAD;
+    }
+    else if (word == "stretch")
+    {
+        fit = Fit::STRETCH;
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+bool ParseColour(const std::string& word, std::array<std::uint8_t, 3>& rgb)
+{
+    const std::string h = !word.empty() && word[0] == '#' ? word.substr(1) : word;
+    if (h.size() != 6 || h.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    {
+        return false;
+    }
+    for (std::size_t k = 0; k < 3; k++)
+    {
+        rgb[k] = static_cast<std::uint8_t>(std::stoi(h.substr(2 * k, 2), nullptr, 16));
+    }
+    return true;
 }
 
 bool ReadPalette(const std::string& path, Palette& out, std::string& error)
@@ -473,6 +592,23 @@ bool ReadPalette(const std::string& path, Palette& out, std::string& error)
 
 bool ImageToTexture(const std::string& path, const Palette& pal, const Options& opt,
                     mkdata::Texture& out, std::string& note, std::string& error)
+{
+    Pixels px;
+    if (!ImageToPixels(path, opt, px, note, error))
+    {
+        return false;
+    }
+    quantise(px, pal, opt, out);
+    return true;
+}
+
+void PixelsToTexture(const Pixels& px, const Palette& pal, const Options& opt, mkdata::Texture& out)
+{
+    quantise(px, pal, opt, out);
+}
+
+bool ImageToPixels(const std::string& path, const Options& opt, Pixels& px, std::string& note,
+                   std::string& error)
 {
     note.clear();
     // Only a regular file: a FIFO would hold the command up for ever.
@@ -560,12 +696,11 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         return cutShort();
     }
     const ToLinear lin;
-    std::vector<Linear> px;
+    px.clear();
     if (w != SIDE || h != SIDE)
     {
-        px = resize(rgba, w, h, lin);
-        note = path + ": resized from " + std::to_string(w) + "x" + std::to_string(h) +
-               " to 64x64 with a Lanczos-3 filter";
+        px = fitted(rgba, w, h, opt, lin, note);
+        note = path + ": " + note;
     }
     else
     {
@@ -576,7 +711,6 @@ bool ImageToTexture(const std::string& path, const Palette& pal, const Options& 
         }
     }
     stbi_image_free(rgba);
-    quantise(px, pal, opt, out);
     return true;
 }
 

@@ -34,11 +34,57 @@ Palette DefaultPalette();
 // The last 768 bytes of `path`, as the program reads "pal.pcx".
 bool ReadPalette(const std::string& path, Palette& out, std::string& error);
 
+// How a picture that is not square comes to the 64x64 square.
+enum class Fit
+{
+    CROP,   // the largest centred square of it
+    PAD,    // all of it, centred, on the pad colour (or the key colour)
+    STRETCH // all of it, stretched to the square
+};
+
 struct Options
 {
     Dither dither = Dither::NONE;
     bool keyFromAlpha = false; // transparent pixels become the key colour 15
+    Fit fit = Fit::CROP;
+    // PAD: the colour around the picture (8-bit sRGB). Without one, and with
+    // keyFromAlpha, the border is transparent and so the key colour.
+    bool hasPad = false;
+    std::array<std::uint8_t, 3> pad{0, 0, 0};
 };
+
+// "crop", "pad" or "stretch"; false for any other word.
+bool ParseFit(const std::string& word, Fit& fit);
+// "#RRGGBB" or "RRGGBB"; false for anything else.
+bool ParseColour(const std::string& word, std::array<std::uint8_t, 3>& rgb);
+
+// A pixel in linear light, premultiplied by its alpha a.
+struct Linear
+{
+    double r, g, b, a;
+};
+using Pixels = std::vector<Linear>;
+
+// Reads `path` and brings it to 64x64 (row-major) as `opt.fit` says, with
+// `note` as ImageToTexture gives it. The first half of ImageToTexture, for a
+// palette made from the pictures before they are matched into it.
+bool ImageToPixels(const std::string& path, const Options& opt, Pixels& out, std::string& note,
+                   std::string& error);
+// The second half: the 64x64 pixels matched into `pal`.
+void PixelsToTexture(const Pixels& px, const Palette& pal, const Options& opt,
+                     mkdata::Texture& out);
+
+// The entry whose colour is nearest `lab` (CIE76), never the key colour: the
+// one a pixel of that colour becomes.
+int Nearest(const Palette& pal, const std::array<double, 3>& lab);
+
+// The palette whose stored block is `block`, with what each entry shows.
+Palette PaletteOf(const mkdata::Palette& block);
+// Linear sRGB to CIELAB (D65), and a linear component to its sRGB code 0..1
+// and back.
+std::array<double, 3> LinearToLab(double r, double g, double b);
+double ToGamma(double v);
+double FromGamma(double v);
 
 // Reads `path` and makes a 64x64 texture of `pal`'s indices. Never uses the
 // key colour 15 for an opaque pixel. `note` gets a line worth telling the
