@@ -34,7 +34,7 @@ struct pf_Options
     int maxwalls = 1024; // --max-walls N
 };
 
-// Reads the config file (platform/pf_config.h) unless --no-config, then
+// Reads the config file (host/pf_config.h) unless --no-config, then
 // parses argv into `opt`, so that the command line overrides the file. Returns -1 when the program
 // should run, otherwise the exit status to end with at once (0 after --help or --version, 2 after a
 // usage error, which has been written to standard error).

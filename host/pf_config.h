@@ -14,7 +14,7 @@
 // when XDG_CONFIG_HOME is unset or empty; "" when neither can be had.
 std::string pf_config_DefaultPath();
 
-// Applies the lines of `text` to `opt` and the bindings (platform/pf_bind.h).
+// Applies the lines of `text` to `opt` and the bindings (host/pf_bind.h).
 // A line that cannot be applied (an unknown name, a bad value, no `=`) is
 // left out and described in `errors` as "NAME:LINE: reason"; every other
 // line still applies.

@@ -514,7 +514,7 @@ void keydown(const SDL_KeyboardEvent& k)
     }
 }
 
-// --- the mouse and gamepads (platform/pf_bind.h says what they give)
+// --- the mouse and gamepads (host/pf_bind.h says what they give)
 
 bool grabbed = false; // relative mouse mode: motion turns
 int mousex = 0;       // sideways motion not yet given as a turn
@@ -950,7 +950,7 @@ bool rasterisedbycpu(SDL_Renderer* r)
 }
 
 // The program's icon, 64x64 ARGB: the default world's banner texture, made
-// with the installed icons by tools/mkicon.cpp, which writes tc_icon.inc.
+// with the installed icons by tools/generators/mkicon.cpp, which writes tc_icon.inc.
 const std::uint32_t iconpixels[] = {
 #include "tc_icon.inc"
 };

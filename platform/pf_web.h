@@ -13,7 +13,7 @@ constexpr int PF_WEB_QUEUESIZE = 16;
 
 // The key table for the page, exported from the module as
 // _pf_web_KeyTable: a NUL-terminated JSON array of {"view": 1|2|4, "keys",
-// "code" (key script notation), "what"} (platform/pf_keys.h).
+// "code" (key script notation), "what"} (host/pf_keys.h).
 extern "C" const char* pf_web_KeyTable();
 
 // Makes the browser backend the current one.

@@ -1,4 +1,4 @@
-"""Checks the program's icon (tools/mkicon.cpp) against the art it is made of.
+"""Checks the program's icon (tools/generators/mkicon.cpp) against the art it is made of.
 
   icon_check.py files ICONDIR TEXTURE.png SIZES
       ICONDIR (build/icons, or an installed share/icons) holds the hicolor

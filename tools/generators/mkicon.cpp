@@ -187,7 +187,7 @@ std::string svg(const std::vector<Rgb>& pixels)
 
 std::string windowpixels(const std::vector<Rgb>& pixels)
 {
-    std::string s = "// Made by tools/mkicon.cpp: the window icon, 64x64 ARGB.\n";
+    std::string s = "// Made by tools/generators/mkicon.cpp: the window icon, 64x64 ARGB.\n";
     char v[16];
     for (std::size_t i = 0; i < pixels.size(); i++)
     {
