@@ -8,6 +8,7 @@
 
 #include "assets/mi_files.h"
 #include "host/pf_file.h"
+#include "host/pf_options.h"
 #include "host/pf_png.h"
 #include "host/pf_say.h"
 #include "tools/generators/mkdata_art.h"
@@ -22,7 +23,8 @@
 
 namespace
 {
-const char* const usageText =
+// What the command does, before its options, and after them.
+const char* const helpHead =
     "Usage: tilecast-pcx [OPTION]... IN OUT.pcx\n"
     "  or:  tilecast-pcx --to-png [OPTION]... IN.pcx OUT.png\n"
     "  or:  tilecast-pcx --palette-from [OPTION]... IMG... OUT.pcx\n"
@@ -40,26 +42,46 @@ const char* const usageText =
     "black, colour 15 left to the holes) and writes it as OUT.pcx, a picture of\n"
     "its 256 colours with the palette at its end, for --palette and pal.pcx.\n"
     "\n"
-    "Options:\n"
-    "  -h, --help            show this text and exit\n"
-    "      --version         show the version and exit\n"
-    "      --palette FILE    the palette: the last 768 bytes of FILE, as tilecast\n"
-    "                        reads pal.pcx (default: the default world's palette)\n"
-    "      --dither MODE     none (default), ordered (an 8x8 Bayer pattern) or fs\n"
-    "                        (Floyd-Steinberg error diffusion)\n"
-    "      --key-from-alpha  pixels less than half opaque become colour 15\n"
-    "      --fit MODE        how a picture that is not square becomes 64x64: crop\n"
-    "                        (default: its largest centred square), pad (all of it,\n"
-    "                        centred on the pad colour, or on colour 15 with\n"
-    "                        --key-from-alpha) or stretch\n"
-    "      --pad-colour C    the colour around a padded picture, #RRGGBB (default\n"
-    "                        #000000)\n"
-    "      --to-png          PCX texture to PNG instead\n"
-    "      --palette-from    make a palette for the pictures instead\n"
+    "Options:\n";
+const char* const helpTail =
     "\n"
     "OUT is written under a temporary name and renamed when complete, so an\n"
     "existing file is only ever replaced by a whole new one. Exit status: 0 when\n"
     "the file was written, 1 on bad input or a failed write, 2 on a usage error.\n";
+
+enum Opt
+{
+    PALETTE,
+    DITHER,
+    KEY_FROM_ALPHA,
+    FIT,
+    PAD_COLOUR,
+    TO_PNG,
+    PALETTE_FROM
+};
+
+const pf_Option options[] = {
+    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
+    {"--version", nullptr, nullptr, "show the version and exit", PF_OPTION_VERSION},
+    {"--palette", nullptr, "FILE",
+     "the palette: the last 768 bytes of FILE, as tilecast reads pal.pcx (default: the default "
+     "world's palette)",
+     PALETTE},
+    {"--dither", nullptr, "MODE",
+     "none (default), ordered (an 8x8 Bayer pattern) or fs (Floyd-Steinberg error diffusion)",
+     DITHER},
+    {"--key-from-alpha", nullptr, nullptr, "pixels less than half opaque become colour 15",
+     KEY_FROM_ALPHA},
+    {"--fit", nullptr, "MODE",
+     "how a picture that is not square becomes 64x64: crop (default: its largest centred "
+     "square), pad (all of it, centred on the pad colour, or on colour 15 with "
+     "--key-from-alpha) or stretch",
+     FIT},
+    {"--pad-colour", nullptr, "C", "the colour around a padded picture, #RRGGBB (default #000000)",
+     PAD_COLOUR},
+    {"--to-png", nullptr, nullptr, "PCX texture to PNG instead", TO_PNG},
+    {"--palette-from", nullptr, nullptr, "make a palette for the pictures instead", PALETTE_FROM},
+};
 
 int usage(const std::string& what)
 {
@@ -190,144 +212,94 @@ bool checkOutput(const std::string& in, const std::string& out, std::string& err
     }
     return true;
 }
-} // namespace
+// --- the command line
 
-int main(int argc, char** argv)
+// What the command line asks for.
+struct Command
 {
     std::vector<std::string> files;
     std::string palette;
     texconv::Options opt;
     bool topng = false, palettefrom = false;
-    for (int i = 1; i < argc; i++)
+};
+
+int takeOption(Command& c, int id, const std::string& v)
+{
+    switch (id)
     {
-        std::string a = argv[i];
-        auto value = [&](const char* name, std::string& out) -> int
+    case KEY_FROM_ALPHA:
+        c.opt.keyFromAlpha = true;
+        break;
+    case TO_PNG:
+        c.topng = true;
+        break;
+    case PALETTE_FROM:
+        c.palettefrom = true;
+        break;
+    case FIT:
+        if (!texconv::ParseFit(v, c.opt.fit))
         {
-            std::string eq = std::string(name) + "=";
-            if (a.rfind(eq, 0) == 0)
-            {
-                out = a.substr(eq.size());
-                return 1;
-            }
-            if (a != name)
-            {
-                return 0;
-            }
-            if (i + 1 >= argc)
-            {
-                return -1;
-            }
-            out = argv[++i];
-            return 1;
-        };
-        std::string v;
-        int got = 0;
-        if (a == "-h" || a == "--help")
-        {
-            std::fputs(usageText, stdout);
-            return pf_FinishOutput("tilecast-pcx");
+            return usage("--fit takes crop, pad or stretch, not " + v);
         }
-        if (a == "--version")
+        break;
+    case PAD_COLOUR:
+        if (!texconv::ParseColour(v, c.opt.pad))
         {
-            std::printf("tilecast-pcx %s\n", TILECAST_VERSION);
-            return pf_FinishOutput("tilecast-pcx");
+            return usage("--pad-colour takes a colour #RRGGBB, not " + v);
         }
-        if (a == "--key-from-alpha")
+        c.opt.hasPad = true;
+        break;
+    case PALETTE:
+        // An empty name would quietly mean the default palette.
+        if (v.empty())
         {
-            opt.keyFromAlpha = true;
+            return usage("--palette needs a file name, not an empty one");
         }
-        else if (a == "--to-png")
+        c.palette = v;
+        break;
+    case DITHER:
+        if (v == "none")
         {
-            topng = true;
+            c.opt.dither = texconv::Dither::NONE;
         }
-        else if (a == "--palette-from")
+        else if (v == "ordered")
         {
-            palettefrom = true;
+            c.opt.dither = texconv::Dither::ORDERED;
         }
-        else if ((got = value("--fit", v)) != 0)
+        else if (v == "fs")
         {
-            if (got < 0)
-            {
-                return usage("missing argument for --fit");
-            }
-            if (!texconv::ParseFit(v, opt.fit))
-            {
-                return usage("--fit takes crop, pad or stretch, not " + v);
-            }
-        }
-        else if ((got = value("--pad-colour", v)) != 0)
-        {
-            if (got < 0)
-            {
-                return usage("missing argument for --pad-colour");
-            }
-            if (!texconv::ParseColour(v, opt.pad))
-            {
-                return usage("--pad-colour takes a colour #RRGGBB, not " + v);
-            }
-            opt.hasPad = true;
-        }
-        else if ((got = value("--palette", v)) != 0)
-        {
-            if (got < 0)
-            {
-                return usage("missing argument for --palette");
-            }
-            // An empty name would quietly mean the default palette.
-            if (v.empty())
-            {
-                return usage("--palette needs a file name, not an empty one");
-            }
-            palette = v;
-        }
-        else if ((got = value("--dither", v)) != 0)
-        {
-            if (got < 0)
-            {
-                return usage("missing argument for --dither");
-            }
-            if (v == "none")
-            {
-                opt.dither = texconv::Dither::NONE;
-            }
-            else if (v == "ordered")
-            {
-                opt.dither = texconv::Dither::ORDERED;
-            }
-            else if (v == "fs")
-            {
-                opt.dither = texconv::Dither::FS;
-            }
-            else
-            {
-                return usage("--dither takes none, ordered or fs, not " + v);
-            }
-        }
-        else if (a.size() > 1 && a[0] == '-')
-        {
-            return usage("unknown option " + a);
+            c.opt.dither = texconv::Dither::FS;
         }
         else
         {
-            files.push_back(a);
+            return usage("--dither takes none, ordered or fs, not " + v);
         }
+        break;
     }
-    if (topng && palettefrom)
+    return PF_GO_ON;
+}
+
+// The options and files that cannot go together, as a usage error.
+int checkCommand(const Command& c)
+{
+    const texconv::Options& opt = c.opt;
+    const std::vector<std::string>& files = c.files;
+    if (c.topng && c.palettefrom)
     {
         return usage("--to-png and --palette-from cannot go together");
     }
-    if (palettefrom ? files.size() < 2 : files.size() != 2)
+    if (c.palettefrom ? files.size() < 2 : files.size() != 2)
     {
-        return usage(files.size() < 2 ? (palettefrom ? "needs pictures and an output file"
-                                                     : "needs an input and an output file")
+        return usage(files.size() < 2 ? (c.palettefrom ? "needs pictures and an output file"
+                                                       : "needs an input and an output file")
                                       : "too many files: " + files[2]);
     }
-    if (topng && (opt.keyFromAlpha || opt.dither != texconv::Dither::NONE ||
-                  opt.fit != texconv::Fit::CROP || opt.hasPad))
+    if (c.topng && (opt.keyFromAlpha || opt.dither != texconv::Dither::NONE ||
+                    opt.fit != texconv::Fit::CROP || opt.hasPad))
     {
         return usage("--to-png takes no --dither, --key-from-alpha, --fit or --pad-colour");
     }
-    if (palettefrom && (!palette.empty() || opt.dither != texconv::Dither::NONE))
+    if (c.palettefrom && (!c.palette.empty() || opt.dither != texconv::Dither::NONE))
     {
         return usage("--palette-from takes no --palette or --dither");
     }
@@ -341,66 +313,60 @@ int main(int argc, char** argv)
     auto endsWith = [&](const char* ext)
     {
         std::string tail = last.size() >= 4 ? last.substr(last.size() - 4) : "";
-        for (char& c : tail)
+        for (char& ch : tail)
         {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         }
         return tail == ext;
     };
-    if (!topng && endsWith(".png"))
+    if (!c.topng && endsWith(".png"))
     {
         return usage(last + ": writes a PCX file; for a PNG picture of a texture use --to-png");
     }
+    return PF_GO_ON;
+}
 
+// --- the two conversions
+
+// A texture shown through the palette as an 8-bit PNG.
+int textureToPng(const std::string& in, const std::string& out, const texconv::Palette& pal)
+{
     std::string error;
-    if (palettefrom)
-    {
-        return writePalette(files, opt);
-    }
-    texconv::Palette pal = texconv::DefaultPalette();
-    if (!palette.empty() && !texconv::ReadPalette(palette, pal, error))
+    if (!checkTexture(in, error))
     {
         return failed(error);
     }
-    const std::string& in = files[0];
-    const std::string& out = files[1];
-    if (!checkOutput(in, out, error))
+    unsigned char* image = m_LoadSmallPcx(reinterpret_cast<const unsigned char*>(in.c_str()));
+    if (!image)
     {
-        return failed(error);
+        return failed(in + ": cannot be read");
     }
-
-    if (topng)
+    std::uint8_t dac[768];
+    for (std::size_t i = 0; i < 768; i++)
     {
-        if (!checkTexture(in, error))
-        {
-            return failed(error);
-        }
-        unsigned char* image = m_LoadSmallPcx(reinterpret_cast<const unsigned char*>(in.c_str()));
-        if (!image)
-        {
-            return failed(in + ": cannot be read");
-        }
-        std::uint8_t dac[768];
-        for (std::size_t i = 0; i < 768; i++)
-        {
-            dac[i] = static_cast<std::uint8_t>(pal.block[i] / 4);
-        }
-        std::string temp;
-        bool ok = texconv::WriteTemp(out, {}, temp, error) &&
-                  pf_WritePng8(temp, image, 64, 64, dac, false, error) &&
-                  texconv::CommitTemp(temp, out, error);
-        std::free(image);
-        if (!ok)
-        {
-            if (!temp.empty())
-            {
-                std::remove(temp.c_str());
-            }
-            return failed(error.rfind(out, 0) == 0 ? error : out + ": " + error);
-        }
-        return 0;
+        dac[i] = static_cast<std::uint8_t>(pal.block[i] / 4);
     }
+    std::string temp;
+    bool ok = texconv::WriteTemp(out, {}, temp, error) &&
+              pf_WritePng8(temp, image, 64, 64, dac, false, error) &&
+              texconv::CommitTemp(temp, out, error);
+    std::free(image);
+    if (!ok)
+    {
+        if (!temp.empty())
+        {
+            std::remove(temp.c_str());
+        }
+        return failed(error.rfind(out, 0) == 0 ? error : out + ": " + error);
+    }
+    return 0;
+}
 
+// A picture as a texture of the palette.
+int pictureToTexture(const std::string& in, const std::string& out, const texconv::Palette& pal,
+                     const texconv::Options& opt)
+{
+    std::string error;
     mkdata::Texture texture{};
     std::string note;
     if (!texconv::ImageToTexture(in, pal, opt, texture, note, error))
@@ -417,4 +383,48 @@ int main(int argc, char** argv)
         pf_SayAs("tilecast-pcx", "%s", note.c_str());
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Command c;
+    const pf_OptionParser parser{
+        "tilecast-pcx",
+        TILECAST_VERSION,
+        options,
+        helpHead + pf_OptionTableHelp(options, 24) + helpTail,
+        [&](int id, const std::string& v) { return takeOption(c, id, v); },
+        [&](const std::string& w)
+        {
+            c.files.push_back(w);
+            return PF_GO_ON;
+        },
+    };
+    int status = pf_ParseOptions(parser, argc, argv);
+    if (status == PF_GO_ON)
+    {
+        status = checkCommand(c);
+    }
+    if (status != PF_GO_ON)
+    {
+        return status;
+    }
+    if (c.palettefrom)
+    {
+        return writePalette(c.files, c.opt);
+    }
+    std::string error;
+    texconv::Palette pal = texconv::DefaultPalette();
+    if (!c.palette.empty() && !texconv::ReadPalette(c.palette, pal, error))
+    {
+        return failed(error);
+    }
+    const std::string& in = c.files[0];
+    const std::string& out = c.files[1];
+    if (!checkOutput(in, out, error))
+    {
+        return failed(error);
+    }
+    return c.topng ? textureToPng(in, out, pal) : pictureToTexture(in, out, pal, c.opt);
 }

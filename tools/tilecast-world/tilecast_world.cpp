@@ -13,6 +13,7 @@
 
 #include "app/mi_iface.h"
 #include "host/pf_file.h"
+#include "host/pf_options.h"
 #include "host/pf_say.h"
 #include "sectorview/quarvel.h"
 #include "tools/generators/mkdata_art.h"
@@ -878,7 +879,8 @@ int usage(const std::string& what)
     return pf_UsageError("tilecast-world", "%s", what.c_str());
 }
 
-const char* const helpText =
+// What the command does, before its options.
+const char* const helpHead =
     "Usage: tilecast-world [OPTION]... PLAN DIR\n"
     "  or:  tilecast-world --example PLAN\n"
     "Compiles the world plan PLAN into the folder DIR, which tilecast then\n"
@@ -893,115 +895,142 @@ const char* const helpText =
     "files of yours DIR holds; a second run into DIR waits for the first.\n"
     "The plan and sector plan formats: tilecast-world(5).\n"
     "\n"
-    "Options:\n"
-    "  -h, --help          show this text and exit\n"
-    "      --version       show the version and exit\n"
-    "      --example       write a small plan to start from into PLAN, and its\n"
-    "                      sector plan beside it as PLAN's name with -sectors.txt\n"
-    "                      (both new files)\n"
-    "      --palette auto  a palette made for the world's textures, in place of\n"
-    "                      the plan's palette line; --palette FILE the palette at\n"
-    "                      the end of FILE\n"
-    "      --raw RAWDIR    also write each texture's 4096 indices as NAME.idx and\n"
-    "                      the palette's 768 bytes as pal.rgb into RAWDIR\n";
+    "Options:\n";
+
+enum Opt
+{
+    EXAMPLE,
+    PALETTE,
+    RAW
+};
+
+const pf_Option options[] = {
+    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
+    {"--version", nullptr, nullptr, "show the version and exit", PF_OPTION_VERSION},
+    {"--example", nullptr, nullptr,
+     "write a small plan to start from into PLAN, and its sector plan beside it as PLAN's name "
+     "with -sectors.txt (both new files)",
+     EXAMPLE},
+    {"--palette", nullptr, "auto",
+     "a palette made for the world's textures, in place of the plan's palette line; --palette "
+     "FILE the palette at the end of FILE",
+     PALETTE},
+    {"--raw", nullptr, "RAWDIR",
+     "also write each texture's 4096 indices as NAME.idx and the palette's 768 bytes as pal.rgb "
+     "into RAWDIR",
+     RAW},
+};
+
+// What the command line asks for.
+struct Command
+{
+    std::string planFile, outDir, rawDir, paletteArg;
+    bool example = false;
+};
+
+int takeOption(Command& c, int id, const std::string& v)
+{
+    switch (id)
+    {
+    case RAW:
+        c.rawDir = v;
+        break;
+    case PALETTE:
+        c.paletteArg = v;
+        if (v.empty())
+        {
+            return usage("--palette needs 'auto' or a file name, not an empty one");
+        }
+        break;
+    case EXAMPLE:
+        c.example = true;
+        break;
+    }
+    return PF_GO_ON;
+}
+
+int takeWord(Command& c, const std::string& w)
+{
+    if (c.planFile.empty())
+    {
+        c.planFile = w;
+    }
+    else if (c.outDir.empty() && !c.example)
+    {
+        c.outDir = w;
+    }
+    else
+    {
+        return usage("too many arguments: " + w);
+    }
+    return PF_GO_ON;
+}
+
+// --- the example plan
+
+int writeExample(const std::string& planFile)
+{
+    std::string error;
+    if (planFile.empty())
+    {
+        return usage("--example needs the plan file to write");
+    }
+    // Plans are what a user edits by hand: never written over. The
+    // sector plan goes beside the plan, named after it.
+    const std::filesystem::path planPath(planFile);
+    const std::string sectorsName = planPath.stem().string() + "-sectors.txt";
+    const std::string sectorsFile = (planPath.parent_path() / sectorsName).string();
+    for (const std::string& f : {planFile, sectorsFile})
+    {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(f, ec)))
+        {
+            return failed(f + ": already exists; the example goes only into a new file");
+        }
+    }
+    const std::string text = examplePlan(
+        shellWord(sectorsName) == sectorsName ? sectorsName : "\"" + sectorsName + "\"");
+    const std::string sectors = exampleSectors;
+    if (!texconv::WriteFileAtomic(sectorsFile,
+                                  std::vector<std::uint8_t>(sectors.begin(), sectors.end()), error))
+    {
+        return failed(error);
+    }
+    if (!texconv::WriteFileAtomic(planFile, std::vector<std::uint8_t>(text.begin(), text.end()),
+                                  error))
+    {
+        std::remove(sectorsFile.c_str());
+        return failed(error);
+    }
+    std::printf("tilecast-world: wrote the example plan %s and its sector plan %s\n",
+                planFile.c_str(), sectorsFile.c_str());
+    return pf_FinishOutput("tilecast-world");
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string planFile, outDir, rawDir, paletteArg;
-    bool example = false;
-    for (int i = 1; i < argc; ++i)
+    Command cmd;
+    const pf_OptionParser parser{
+        "tilecast-world",
+        TILECAST_VERSION,
+        options,
+        helpHead + pf_OptionTableHelp(options, 22, 76),
+        [&](int id, const std::string& v) { return takeOption(cmd, id, v); },
+        [&](const std::string& w) { return takeWord(cmd, w); },
+    };
+    int status = pf_ParseOptions(parser, argc, argv);
+    if (status != PF_GO_ON)
     {
-        std::string a = argv[i];
-        if (a == "-h" || a == "--help")
-        {
-            std::fputs(helpText, stdout);
-            return pf_FinishOutput("tilecast-world");
-        }
-        if (a == "--version")
-        {
-            std::printf("tilecast-world %s\n", TILECAST_VERSION);
-            return pf_FinishOutput("tilecast-world");
-        }
-        if (a == "--raw")
-        {
-            if (i + 1 >= argc)
-            {
-                return usage("missing argument for --raw");
-            }
-            rawDir = argv[++i];
-        }
-        else if (a == "--palette" || a.rfind("--palette=", 0) == 0)
-        {
-            if (a == "--palette" && i + 1 >= argc)
-            {
-                return usage("missing argument for --palette");
-            }
-            paletteArg = a == "--palette" ? argv[++i] : a.substr(10);
-            if (paletteArg.empty())
-            {
-                return usage("--palette needs 'auto' or a file name, not an empty one");
-            }
-        }
-        else if (a == "--example")
-        {
-            example = true;
-        }
-        else if (a.size() > 1 && a[0] == '-')
-        {
-            return usage("unknown option " + a);
-        }
-        else if (planFile.empty())
-        {
-            planFile = a;
-        }
-        else if (outDir.empty() && !example)
-        {
-            outDir = a;
-        }
-        else
-        {
-            return usage("too many arguments: " + a);
-        }
+        return status;
     }
+    if (cmd.example)
+    {
+        return writeExample(cmd.planFile);
+    }
+    const std::string &planFile = cmd.planFile, &outDir = cmd.outDir, &rawDir = cmd.rawDir,
+                      &paletteArg = cmd.paletteArg;
     std::string error;
-    if (example)
-    {
-        if (planFile.empty())
-        {
-            return usage("--example needs the plan file to write");
-        }
-        // Plans are what a user edits by hand: never written over. The
-        // sector plan goes beside the plan, named after it.
-        const std::filesystem::path planPath(planFile);
-        const std::string sectorsName = planPath.stem().string() + "-sectors.txt";
-        const std::string sectorsFile = (planPath.parent_path() / sectorsName).string();
-        for (const std::string& f : {planFile, sectorsFile})
-        {
-            std::error_code ec;
-            if (std::filesystem::exists(std::filesystem::symlink_status(f, ec)))
-            {
-                return failed(f + ": already exists; the example goes only into a new file");
-            }
-        }
-        const std::string text = examplePlan(
-            shellWord(sectorsName) == sectorsName ? sectorsName : "\"" + sectorsName + "\"");
-        const std::string sectors = exampleSectors;
-        if (!texconv::WriteFileAtomic(
-                sectorsFile, std::vector<std::uint8_t>(sectors.begin(), sectors.end()), error))
-        {
-            return failed(error);
-        }
-        if (!texconv::WriteFileAtomic(planFile, std::vector<std::uint8_t>(text.begin(), text.end()),
-                                      error))
-        {
-            std::remove(sectorsFile.c_str());
-            return failed(error);
-        }
-        std::printf("tilecast-world: wrote the example plan %s and its sector plan %s\n",
-                    planFile.c_str(), sectorsFile.c_str());
-        return pf_FinishOutput("tilecast-world");
-    }
     if (planFile.empty() || outDir.empty())
     {
         return usage("needs a plan and a folder");
