@@ -1006,42 +1006,11 @@ int writeExample(const std::string& planFile)
                 planFile.c_str(), sectorsFile.c_str());
     return pf_FinishOutput("tilecast-world");
 }
-} // namespace
+// --- the world's steps, each returning PF_GO_ON or the exit status
 
-int main(int argc, char** argv)
+// The six grid files of the plan.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> gridFiles(const Plan& plan)
 {
-    Command cmd;
-    const pf_OptionParser parser{
-        "tilecast-world",
-        TILECAST_VERSION,
-        options,
-        helpHead + pf_OptionTableHelp(options, 22, 76),
-        [&](int id, const std::string& v) { return takeOption(cmd, id, v); },
-        [&](const std::string& w) { return takeWord(cmd, w); },
-    };
-    int status = pf_ParseOptions(parser, argc, argv);
-    if (status != PF_GO_ON)
-    {
-        return status;
-    }
-    if (cmd.example)
-    {
-        return writeExample(cmd.planFile);
-    }
-    const std::string &planFile = cmd.planFile, &outDir = cmd.outDir, &rawDir = cmd.rawDir,
-                      &paletteArg = cmd.paletteArg;
-    std::string error;
-    if (planFile.empty() || outDir.empty())
-    {
-        return usage("needs a plan and a folder");
-    }
-
-    // Everything is made in memory first; the folder is touched only after.
-    Plan plan;
-    if (!readPlan(planFile, plan) || !checkPlan(planFile, plan))
-    {
-        return 1;
-    }
     Tables t = build(plan);
     // In the program's order of the grid files: up, down, right, left, floor, ceiling.
     const std::array<std::int16_t, N * N>* grids[M_GRIDFILES] = {&t.u, &t.d,     &t.r,
@@ -1051,7 +1020,16 @@ int main(int argc, char** argv)
     {
         files.push_back({m_gridfiles[i], gridBytes(*grids[i])});
     }
+    return files;
+}
 
+// The textures and the palette they are in, as the plan (or --palette) says,
+// with the notes to tell once the world is written.
+int makeTextures(Plan& plan, const std::string& planFile, const std::string& paletteArg,
+                 std::vector<mkdata::TextureFile>& textures, texconv::Palette& convPal,
+                 std::vector<std::string>& notes)
+{
+    std::string error;
     // The command line's --palette stands for the plan's palette line.
     if (!paletteArg.empty())
     {
@@ -1061,7 +1039,7 @@ int main(int argc, char** argv)
     }
     const std::string palAt = plan.paletteLine ? at(planFile, plan.paletteLine) : "";
     const texconv::Palette defaultPal = texconv::DefaultPalette();
-    texconv::Palette convPal = defaultPal;
+    convPal = defaultPal;
     if (plan.palette == PaletteFrom::FILE &&
         !texconv::ReadPalette(plan.paletteFile, convPal, error))
     {
@@ -1071,8 +1049,7 @@ int main(int argc, char** argv)
     {
         return 1;
     }
-    std::vector<mkdata::TextureFile> textures = mkdata::MakeTextures();
-    std::vector<std::string> notes; // told once the world is written, so a failure is one line
+    textures = mkdata::MakeTextures();
     if (plan.palette == PaletteFrom::FILE)
     {
         // Taken as it is, but a ramp that does not brighten shade by shade
@@ -1129,7 +1106,6 @@ int main(int argc, char** argv)
                       palAt.c_str(), fit.full, fit.shaded);
         notes.push_back(line);
     }
-    const mkdata::Palette& pal = convPal.block;
     for (mkdata::TextureFile& tex : textures)
     {
         auto px = pixels.find(tex.slot);
@@ -1153,14 +1129,16 @@ int main(int argc, char** argv)
         }
     }
     textures.push_back({m_palettefile, -1, mkdata::MakeSwatch()});
-    for (const mkdata::TextureFile& tex : textures)
-    {
-        files.push_back(
-            {tex.name, mkdata::EncodePcx(tex.image.data(), TEXTURE_SIDE, TEXTURE_SIDE, pal)});
-    }
+    return PF_GO_ON;
+}
 
-    std::string summary;
-    int walls = 0; // the sector map's
+// QUARVEL.MAP, when the plan has a sectors line: a MAP file as it is, or the
+// sector plan compiled.
+int addSectorMap(const Plan& plan, const std::string& planFile,
+                 std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files,
+                 std::string& summary, int& walls)
+{
+    std::string error;
     if (!plan.sectors.empty())
     {
         std::vector<std::uint8_t> map;
@@ -1200,6 +1178,13 @@ int main(int argc, char** argv)
         files.push_back({"QUARVEL.MAP", map});
     }
 
+    return PF_GO_ON;
+}
+
+int checkTargets(const Plan& plan, const std::string& planFile, const std::string& outDir,
+                 const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files)
+{
+    std::string error;
     // Every file is checked before any is written: none may take the place
     // of a folder or device, nor change a file the world is made from.
     std::vector<std::string> inputs = {planFile};
@@ -1228,11 +1213,14 @@ int main(int argc, char** argv)
                                    "another folder");
         }
     }
-    if (!worldcommit::Commit(outDir, files, worldNames(), tell, error))
-    {
-        return failed(error);
-    }
+    return PF_GO_ON;
+}
 
+// --raw: each texture's indices and the palette's bytes, for other tools.
+int writeRaw(const std::string& rawDir, const std::vector<mkdata::TextureFile>& textures,
+             const mkdata::Palette& pal)
+{
+    std::string error;
     std::error_code ec;
     if (!rawDir.empty())
     {
@@ -1252,6 +1240,76 @@ int main(int argc, char** argv)
         {
             return failed(error);
         }
+    }
+    return PF_GO_ON;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Command cmd;
+    const pf_OptionParser parser{
+        "tilecast-world",
+        TILECAST_VERSION,
+        options,
+        helpHead + pf_OptionTableHelp(options, 22, 76),
+        [&](int id, const std::string& v) { return takeOption(cmd, id, v); },
+        [&](const std::string& w) { return takeWord(cmd, w); },
+    };
+    int status = pf_ParseOptions(parser, argc, argv);
+    if (status != PF_GO_ON)
+    {
+        return status;
+    }
+    if (cmd.example)
+    {
+        return writeExample(cmd.planFile);
+    }
+    const std::string &planFile = cmd.planFile, &outDir = cmd.outDir, &rawDir = cmd.rawDir,
+                      &paletteArg = cmd.paletteArg;
+    std::string error;
+    if (planFile.empty() || outDir.empty())
+    {
+        return usage("needs a plan and a folder");
+    }
+
+    // Everything is made in memory first; the folder is touched only after.
+    Plan plan;
+    if (!readPlan(planFile, plan) || !checkPlan(planFile, plan))
+    {
+        return 1;
+    }
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = gridFiles(plan);
+
+    texconv::Palette convPal;
+    std::vector<mkdata::TextureFile> textures;
+    std::vector<std::string> notes; // told once the world is written, so a failure is one line
+    if ((status = makeTextures(plan, planFile, paletteArg, textures, convPal, notes)) != PF_GO_ON)
+    {
+        return status;
+    }
+    const mkdata::Palette& pal = convPal.block;
+    for (const mkdata::TextureFile& tex : textures)
+    {
+        files.push_back(
+            {tex.name, mkdata::EncodePcx(tex.image.data(), TEXTURE_SIDE, TEXTURE_SIDE, pal)});
+    }
+
+    std::string summary;
+    int walls = 0; // the sector map's
+    if ((status = addSectorMap(plan, planFile, files, summary, walls)) != PF_GO_ON ||
+        (status = checkTargets(plan, planFile, outDir, files)) != PF_GO_ON)
+    {
+        return status;
+    }
+    if (!worldcommit::Commit(outDir, files, worldNames(), tell, error))
+    {
+        return failed(error);
+    }
+
+    if (!rawDir.empty() && (status = writeRaw(rawDir, textures, pal)) != PF_GO_ON)
+    {
+        return status;
     }
     for (const std::string& n : notes)
     {
