@@ -1,7 +1,9 @@
 // The help text of an option table, laid out the same way for the program
 // and the tools: "  -h, --name ARG" and the option's text filled, a word at
 // a time, into the columns right of the names, so that help2man makes each
-// entry a tagged paragraph of the manual page.
+// entry a tagged paragraph of the manual page. A tool's options are a table
+// of pf_Option rows: its help is laid out from it and its command line read
+// against it.
 #pragma once
 
 #include <functional>
