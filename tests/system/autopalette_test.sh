@@ -75,9 +75,13 @@ grep -q "down.pal: ramp 0 does not brighten at shade 1" down-err.txt ||
 "$BUILD/tilecast" --data world --keys '{esc}' --frames shots > /dev/null 2>&1 ||
     fail "tilecast on the world"
 
-"$PY" - "$WORK" "$BUILD/data" << 'EOF' || fail "the palette does not show the pictures"
+TC_SUPPORT="$SRC/tests/support" "$PY" - "$WORK" "$BUILD/data" << 'EOF' || fail "the palette does not show the pictures"
+import os
 import sys
 from PIL import Image
+
+sys.path.insert(0, os.environ["TC_SUPPORT"])
+from tc_colour import de, lab  # noqa: E402
 
 work, default = sys.argv[1], sys.argv[2]
 failures = 0
@@ -87,25 +91,6 @@ def fail(msg):
     global failures
     print("FAIL:", msg)
     failures += 1
-
-
-def linear(c):
-    c /= 255.0
-    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-
-def lab(rgb):
-    r, g, b = (linear(v) for v in rgb[:3])
-    x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047
-    y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b
-    z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883
-    f = lambda t: t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116
-    fx, fy, fz = f(x), f(y), f(z)
-    return (116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz))
-
-
-def de(p, q):
-    return sum((a - b) ** 2 for a, b in zip(lab(p), lab(q))) ** 0.5
 
 
 def shown(path):

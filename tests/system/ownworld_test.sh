@@ -68,9 +68,13 @@ grep -v '^texture 1 mywall.png' "$WORLD/plan.txt" > "$WORLD/plain.txt"
 "$BUILD/tilecast-pcx" --to-png "$WORLD/world/wall10.pcx" "$WORK/texture.png" --palette \
     "$WORLD/world/pal.pcx" || exit 1
 
-"$PY" - "$WORLD" "$WORK" "$BOUND" << 'EOF'
+TC_SUPPORT="$SRC/tests/support" "$PY" - "$WORLD" "$WORK" "$BOUND" << 'EOF'
+import os
 import sys
 from PIL import Image
+
+sys.path.insert(0, os.environ["TC_SUPPORT"])
+from tc_colour import de, lab  # noqa: E402
 
 world, work, bound = sys.argv[1], sys.argv[2], float(sys.argv[3])
 failures = 0
@@ -80,21 +84,6 @@ def fail(msg):
     global failures
     print("FAIL:", msg)
     failures += 1
-
-
-def linear(c):
-    c /= 255.0
-    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-
-def lab(rgb):
-    r, g, b = (linear(v) for v in rgb[:3])
-    x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047
-    y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b
-    z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883
-    f = lambda t: t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116
-    fx, fy, fz = f(x), f(y), f(z)
-    return (116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz))
 
 
 # The texture through pal.pcx (tilecast-pcx --to-png) against the picture's
