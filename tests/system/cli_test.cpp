@@ -131,6 +131,69 @@ TEST(Cli, UsageErrorsExitWithStatusTwo)
     }
 }
 
+// Every kind of fault on the command line, word for word: the one line, the
+// hint after it, status 2 and nothing on standard output. The config file
+// (--config) is read before any other option, so its fault comes first.
+TEST(Cli, EachBadCommandLineSaysWhatIsWrong)
+{
+    const struct
+    {
+        const char* args;
+        const char* said;
+    } cases[] = {
+        {"--bogus", "unknown option --bogus"},
+        {"-", "unknown option -"},
+        {"''", "unknown argument (not a .map file) "},
+        {"view.txt", "unknown argument (not a .map file) view.txt"},
+        {"--help=x", "unknown option --help=x"},
+        {"-h=x", "unknown option -h=x"},
+        {"--headless=1", "unknown option --headless=1"},
+        {"--bogus --help", "unknown option --bogus"},
+        {"--keys", "missing argument for --keys"},
+        {"--keys=ab --frames", "missing argument for --frames"},
+        {"--config", "missing argument for --config"},
+        {"--frames=", "--frames needs a folder name, not an empty one"},
+        {"--data ''", "--data needs a folder name, not an empty one"},
+        {"--keys-file=", "--keys-file needs a file name, not an empty one"},
+        {"--map ''", "--map needs a file name, not an empty one"},
+        {"--config=", "--config needs a file name, not an empty one"},
+        {"--config /nonexistent", "--config: /nonexistent: cannot open: No such file or directory"},
+        {"--bogus --config=/nonexistent",
+         "--config: /nonexistent: cannot open: No such file or directory"},
+        {"--help --config /nonexistent",
+         "--config: /nonexistent: cannot open: No such file or directory"},
+        {"--task five", "--task needs a whole number, not five"},
+        {"--task 99999", "--task needs a whole number, not 99999"},
+        {"--task=", "--task needs a whole number, not "},
+        {"--scale 0 --bogus", "--scale needs a whole number from 1 to 16, not 0"},
+        {"--gif-delay 19", "--gif-delay needs a whole number from 20 to 655350, not 19"},
+        {"--max-walls 9000", "--max-walls needs a whole number from 1024 to 8192, not 9000"},
+        {"--keymap qwerty", "--keymap needs default or wasd, not qwerty"},
+        {"--terminal --keys x",
+         "--terminal cannot be combined with --headless, --keys, --keys-file, --frames or --gif"},
+        {"--map x.map --task 2",
+         "--map opens the sector viewer (task 4); it cannot be combined with --task 2"},
+        {"--task 2 y.MAP",
+         "--map opens the sector viewer (task 4); it cannot be combined with --task 2"},
+        {"--timedemo f --keys x",
+         "--timedemo plays its own keys: it cannot be combined with --keys or --keys-file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        const Outcome r = tilecast(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("tilecast: ") + c.said +
+                             "\nTry 'tilecast --help' for more information.\n");
+    }
+    // --help where it stands ends the run before a later fault is read.
+    const Outcome help = tilecast("--help --bogus");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, tilecast("--help").out);
+    EXPECT_EQ(help.err, "");
+}
+
 TEST(Cli, NoDisplayIsOneClearLine)
 {
     Outcome r = tilecast("");
