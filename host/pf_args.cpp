@@ -20,115 +20,121 @@
 
 namespace
 {
-enum class Opt
+enum Opt
 {
-    help,
-    version,
-    headless,
-    terminal,
-    keys,
-    keysfile,
-    frames,
-    data,
-    task,
-    fullscreen,
-    scale,
-    rays,
-    gif,
-    gifdelay,
-    record,
-    timedemo,
-    overwrite,
-    config,
-    noconfig,
-    printconfig,
-    keymap,
-    mouse,
-    map,
-    maxwalls
+    HEADLESS,
+    TERMINAL,
+    KEYS,
+    KEYS_FILE,
+    FRAMES,
+    DATA,
+    TASK,
+    FULLSCREEN,
+    SCALE,
+    RAYS,
+    GIF,
+    GIF_DELAY,
+    RECORD,
+    TIMEDEMO,
+    OVERWRITE,
+    CONFIG,
+    NO_CONFIG,
+    PRINT_CONFIG,
+    KEYMAP,
+    MOUSE,
+    MAP,
+    MAX_WALLS
 };
 
-struct OptionDoc
-{
-    const char* name;
-    const char* arg; // null: takes no argument
-    Opt id;
-    const char* doc;
-};
-
-const OptionDoc options[] = {
-    {"--help", nullptr, Opt::help, "show this text and exit"},
-    {"--version", nullptr, Opt::version, "show the version and exit"},
-    {"--headless", nullptr, Opt::headless,
+const pf_Option options[] = {
+    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
+    {"--version", nullptr, nullptr, "show the version and exit", PF_OPTION_VERSION},
+    {"--headless", nullptr, nullptr,
      "run without a window: keys come from --keys or --keys-file, pictures go "
-     "to --frames (each of these three options implies --headless)"},
-    {"--terminal", nullptr, Opt::terminal,
+     "to --frames (each of these three options implies --headless)",
+     HEADLESS},
+    {"--terminal", nullptr, nullptr,
      "play in this terminal: the picture in 24-bit colour half-block characters, keys "
      "read from the terminal, Ctrl+C ends; the default when there is no display but "
-     "standard input and output are a terminal"},
-    {"--keys", "SCRIPT", Opt::keys,
+     "standard input and output are a terminal",
+     TERMINAL},
+    {"--keys", nullptr, "SCRIPT",
      "keys for a headless run, in the key script notation below; when they "
-     "are used up every further key read gives ESC, so the program always ends"},
-    {"--keys-file", "FILE", Opt::keysfile, "read the key script from FILE"},
-    {"--frames", "DIR", Opt::frames,
+     "are used up every further key read gives ESC, so the program always ends",
+     KEYS},
+    {"--keys-file", nullptr, "FILE", "read the key script from FILE", KEYS_FILE},
+    {"--frames", nullptr, "DIR",
      "write what the display shows at every key read as DIR/frame-NNNNN.png "
      "(8-bit indexed PNG with the current palette; at the read of the scan code "
      "after a 0 only when the picture changed since that 0); DIR and its missing "
-     "parents are made"},
-    {"--data", "DIR", Opt::data,
+     "parents are made",
+     FRAMES},
+    {"--data", nullptr, "DIR",
      "change into DIR first; the world's files are read from the working directory "
      "(without --data, a folder that holds none of them means the default world "
-     "installed with the program)"},
-    {"--task", "N", Opt::task,
-     "first task: 1 first-person view (default), 2 map view, 3 sprite reset, 4 sector viewer"},
-    {"--fullscreen", nullptr, Opt::fullscreen,
-     "start the window in fullscreen (Alt+Enter toggles)"},
-    {"--scale", "N", Opt::scale, "window size: N times 320x240 (default: as large as fits)"},
-    {"--rays", nullptr, Opt::rays,
+     "installed with the program)",
+     DATA},
+    {"--task", nullptr, "N",
+     "first task: 1 first-person view (default), 2 map view, 3 sprite reset, 4 sector viewer",
+     TASK},
+    {"--fullscreen", nullptr, nullptr, "start the window in fullscreen (Alt+Enter toggles)",
+     FULLSCREEN},
+    {"--scale", nullptr, "N", "window size: N times 320x240 (default: as large as fits)", SCALE},
+    {"--rays", nullptr, nullptr,
      "map view: draw the first-person rays over the map, every "
      "eighth column's ray up to its solid wall, with a dot on "
-     "each see-through wall it passes"},
-    {"--record", "FILE", Opt::record,
+     "each see-through wall it passes",
+     RAYS},
+    {"--record", nullptr, "FILE",
      "write every key the program reads to FILE, as a key script "
      "(--keys-file FILE plays the session again); each key is "
-     "written as it is read"},
-    {"--timedemo", "FILE", Opt::timedemo,
+     "written as it is read",
+     RECORD},
+    {"--timedemo", nullptr, "FILE",
      "play the key script in FILE as fast as the pictures can be "
      "shown (in the window, or headless with --headless), then "
      "write one line to stderr: frames, seconds, frames per "
-     "second, backend and picture size"},
-    {"--gif", "FILE", Opt::gif,
+     "second, backend and picture size",
+     TIMEDEMO},
+    {"--gif", nullptr, "FILE",
      "write the pictures of a headless run (those --frames "
-     "writes) as one looping animated GIF; implies --headless"},
-    {"--gif-delay", "MS", Opt::gifdelay,
+     "writes) as one looping animated GIF; implies --headless",
+     GIF},
+    {"--gif-delay", nullptr, "MS",
      "how long each GIF frame shows, 20 to 655350 ms (default "
-     "100), kept in hundredths of a second"},
-    {"--overwrite", nullptr, Opt::overwrite,
+     "100), kept in hundredths of a second",
+     GIF_DELAY},
+    {"--overwrite", nullptr, nullptr,
      "let --record and --gif replace a file that exists; without it they keep "
-     "the file and write to the next free name FILE-00001.EXT (and on), saying so"},
-    {"--map", "FILE", Opt::map,
+     "the file and write to the next free name FILE-00001.EXT (and on), saying so",
+     OVERWRITE},
+    {"--map", nullptr, "FILE",
      "open the version-7 MAP file FILE in the sector viewer (as the sector viewer's "
-     "QUARVEL.MAP); 'tilecast FILE.map' does the same"},
-    {"--keymap", "NAME", Opt::keymap,
+     "QUARVEL.MAP); 'tilecast FILE.map' does the same",
+     MAP},
+    {"--keymap", nullptr, "NAME",
      "default, or wasd: w a s d give the arrow keys' codes, Shift+W and Shift+S still "
-     "switch walls and sprites"},
-    {"--mouse", nullptr, Opt::mouse,
+     "switch walls and sprites",
+     KEYMAP},
+    {"--mouse", nullptr, nullptr,
      "the mouse in the window: a click grabs it, sideways motion turns, the wheel steps "
-     "forward and back; F1 (or leaving the window) frees it, Esc still quits"},
-    {"--config", "FILE", Opt::config,
-     "read the settings from FILE instead of the config file named below"},
-    {"--no-config", nullptr, Opt::noconfig, "read no config file"},
-    {"--print-config", nullptr, Opt::printconfig,
+     "forward and back; F1 (or leaving the window) frees it, Esc still quits",
+     MOUSE},
+    {"--config", nullptr, "FILE",
+     "read the settings from FILE instead of the config file named below", CONFIG, PF_OPTION_FIRST},
+    {"--no-config", nullptr, nullptr, "read no config file", NO_CONFIG, PF_OPTION_FIRST},
+    {"--print-config", nullptr, nullptr,
      "print the settings in force (the defaults when there is no config file) as a "
-     "config file, every line commented, and exit"},
-    {"--max-walls", "N", Opt::maxwalls,
+     "config file, every line commented, and exit",
+     PRINT_CONFIG},
+    {"--max-walls", nullptr, "N",
      "sector viewer: hold maps of up to N walls, 1024 to 8192 (default 1024; most "
-     "real version-7 maps have more than 1024); sectors stay at most 1024"},
+     "real version-7 maps have more than 1024); sectors stay at most 1024",
+     MAX_WALLS},
 };
 
-bool toint(const char* s, int lo, int hi, int& out)
+bool toint(const std::string& v, int lo, int hi, int& out)
 {
-    std::string_view v(s);
     int x = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
     if (ec != std::errc() || p != v.data() + v.size() || x < lo || x > hi)
@@ -137,31 +143,6 @@ bool toint(const char* s, int lo, int hi, int& out)
     }
     out = x;
     return true;
-}
-
-int usage(const char* what, const char* arg)
-{
-    return pf_UsageError("tilecast", "%s%s%s", what, arg ? " " : "", arg ? arg : "");
-}
-// The option `a` names ("--name" or "--name=value", then `value` points
-// at the value), or null.
-const OptionDoc* findoption(const char* a, const char*& value)
-{
-    value = nullptr;
-    for (const OptionDoc& o : options)
-    {
-        std::size_t n = std::strlen(o.name);
-        if (std::strcmp(a, o.name) == 0)
-        {
-            return &o;
-        }
-        if (o.arg && std::strncmp(a, o.name, n) == 0 && a[n] == '=')
-        {
-            value = a + n + 1;
-            return &o;
-        }
-    }
-    return nullptr;
 }
 
 // A file name ending in .map, in any case.
@@ -182,18 +163,194 @@ bool ismapfile(std::string_view a)
     }
     return true;
 }
+
+// --- reading the command line
+
+// What the command line says besides the options' own fields.
+struct Command
+{
+    pf_Options& opt;
+    std::string configfile = pf_config_DefaultPath();
+    bool configrequired = false;
+    bool printconfig = false;
+    bool taskgiven = false;
+};
+
+int takeoption(Command& c, int id, const std::string& value)
+{
+    pf_Options& opt = c.opt;
+    std::string error;
+    switch (id)
+    {
+    case CONFIG: // both in the first pass
+        c.configfile = value;
+        c.configrequired = true;
+        break;
+    case NO_CONFIG:
+        c.configfile.clear();
+        break;
+    case HEADLESS:
+        opt.headless = true;
+        break;
+    case TERMINAL:
+        opt.terminal = true;
+        break;
+    case KEYS:
+        opt.keys = value;
+        opt.keysfile.clear();
+        opt.haskeys = true;
+        break;
+    case KEYS_FILE:
+        opt.keysfile = value;
+        opt.keys.clear();
+        opt.haskeys = true;
+        break;
+    case FRAMES:
+        opt.frames = value;
+        break;
+    case DATA:
+        opt.data = value;
+        break;
+    case TASK:
+        if (!toint(value, -32768, 32767, opt.task))
+        {
+            return pf_UsageError("tilecast", "--task needs a whole number, not %s", value.c_str());
+        }
+        c.taskgiven = true;
+        break;
+    case PRINT_CONFIG:
+        c.printconfig = true;
+        break;
+    case KEYMAP:
+        if (!pf_bind_Keymap(value, error))
+        {
+            return pf_UsageError("tilecast", "--keymap needs default or wasd, not %s",
+                                 value.c_str());
+        }
+        break;
+    case MOUSE:
+        pf_bind_SetMouse(true);
+        break;
+    case MAP:
+        opt.map = value;
+        break;
+    case FULLSCREEN:
+        opt.fullscreen = true;
+        break;
+    case RAYS:
+        opt.rays = true;
+        break;
+    case GIF:
+        opt.gif = value;
+        break;
+    case RECORD:
+        opt.record = value;
+        break;
+    case TIMEDEMO:
+        opt.timedemo = value;
+        break;
+    case OVERWRITE:
+        opt.overwrite = true;
+        break;
+    case GIF_DELAY:
+        if (!toint(value, 20, 655350, opt.gifdelay))
+        {
+            return pf_UsageError("tilecast",
+                                 "--gif-delay needs a whole number from 20 to 655350, not %s",
+                                 value.c_str());
+        }
+        break;
+    case MAX_WALLS:
+        if (!toint(value, 1024, 8192, opt.maxwalls))
+        {
+            return pf_UsageError("tilecast",
+                                 "--max-walls needs a whole number from 1024 to 8192, not %s",
+                                 value.c_str());
+        }
+        break;
+    case SCALE:
+        if (!toint(value, 1, 16, opt.scale))
+        {
+            return pf_UsageError("tilecast", "--scale needs a whole number from 1 to 16, not %s",
+                                 value.c_str());
+        }
+        break;
+    }
+    return PF_GO_ON;
+}
+
+// A word that is no option: tilecast FILE.map is the same as --map FILE.
+int takeword(Command& c, const std::string& word)
+{
+    if (word != "-" && ismapfile(word))
+    {
+        c.opt.map = word;
+        return PF_GO_ON;
+    }
+    if (word == "-")
+    {
+        return pf_UsageError("tilecast", "unknown option -");
+    }
+    return pf_UsageError("tilecast", "unknown argument (not a .map file) %s", word.c_str());
+}
+
+// The config file, read once the first pass has found --config or
+// --no-config, so that every option given overrides it.
+int loadconfig(Command& c)
+{
+    std::string error;
+    if (!c.configfile.empty() && !pf_config_Load(c.configfile, c.configrequired, c.opt, error))
+    {
+        return pf_UsageError("tilecast", "--config: %s", error.c_str());
+    }
+    return PF_GO_ON;
+}
+
+// The options that cannot go together, and what --map and --print-config do
+// once every option is read.
+int finish(Command& c)
+{
+    pf_Options& opt = c.opt;
+    if (opt.terminal && (opt.headless || opt.haskeys || !opt.frames.empty() || !opt.gif.empty()))
+    {
+        return pf_UsageError("tilecast",
+                             "--terminal cannot be combined with --headless, --keys, --keys-file, "
+                             "--frames or --gif");
+    }
+    if (!opt.map.empty())
+    {
+        if (c.taskgiven && opt.task != 4)
+        {
+            return pf_UsageError("tilecast",
+                                 "--map opens the sector viewer (task 4); it cannot be combined "
+                                 "with --task %d",
+                                 opt.task);
+        }
+        // Named from where the program was started, whatever folder it
+        // changes into later.
+        std::error_code ec;
+        const std::filesystem::path whole = std::filesystem::absolute(opt.map, ec);
+        opt.map = ec ? opt.map : whole.lexically_normal().string();
+        opt.task = 4;
+    }
+    if (c.printconfig)
+    {
+        std::fputs(pf_config_Text(opt).c_str(), stdout);
+        return pf_FinishOutput("tilecast");
+    }
+    if (!opt.timedemo.empty() && opt.haskeys)
+    {
+        return pf_UsageError("tilecast",
+                             "--timedemo plays its own keys: it cannot be combined with --keys or "
+                             "--keys-file");
+    }
+    return PF_GO_ON;
+}
 } // namespace
 
-std::vector<pf_OptionHelp> pf_OptionsHelp()
+std::span<const pf_Option> pf_ArgsOptions()
 {
-    std::vector<pf_OptionHelp> list;
-    for (const OptionDoc& o : options)
-    {
-        list.push_back({std::string(o.id == Opt::help ? "-h, " : "") + o.name +
-                            (o.arg ? std::string(" ") + o.arg : ""),
-                        o.doc});
-    }
-    return list;
+    return options;
 }
 
 std::string pf_KeyScriptHelp()
@@ -216,10 +373,8 @@ std::string pf_HelpText()
                     "A first-person walk through a 64x64 tile world, its map from above, and a\n"
                     "viewer for sector maps. Reads its world from the working directory, or the\n"
                     "default world installed with it.\n\nOptions:\n";
-    for (const pf_OptionHelp& o : pf_OptionsHelp())
-    {
-        t += pf_OptionEntry(o.name.c_str(), nullptr, o.doc.c_str(), nullptr);
-    }
+    // The long names stand where they start, beside --help's short one.
+    t += pf_OptionTableHelp(options, 22, 79, false);
     t += "\n" + pf_KeyScriptHelp();
     t += pf_keys_HelpText();
     t += "\n" + pf_WindowHelp();
@@ -240,197 +395,16 @@ std::string pf_WindowHelp()
 
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
 {
-    // The config file first, so that every option given overrides it.
-    std::string configfile = pf_config_DefaultPath();
-    bool configrequired = false;
-    for (int i = 1; i < argc; i++)
-    {
-        const char* value = nullptr;
-        const OptionDoc* o = findoption(argv[i], value);
-        if (o && o->arg && !value && i + 1 < argc)
-        {
-            value = argv[++i];
-        }
-        if (o && o->id == Opt::config && value)
-        {
-            configfile = value;
-            configrequired = true;
-        }
-        else if (o && o->id == Opt::noconfig)
-        {
-            configfile.clear();
-        }
-    }
-    std::string error;
-    if (!configfile.empty() && !pf_config_Load(configfile, configrequired, opt, error))
-    {
-        return usage("--config:", error.c_str());
-    }
-    bool printconfig = false;
-    bool taskgiven = false;
-    for (int i = 1; i < argc; i++)
-    {
-        const char* a = argv[i];
-        if (std::strcmp(a, "-h") == 0)
-        {
-            a = "--help";
-        }
-        const char* value = nullptr;
-        const OptionDoc* found = findoption(a, value);
-        if (!found && a[0] != '-' && ismapfile(a))
-        {
-            // tilecast FILE.map: the same as --map FILE.
-            opt.map = a;
-            continue;
-        }
-        if (!found)
-        {
-            return usage(a[0] == '-' ? "unknown option" : "unknown argument (not a .map file)", a);
-        }
-        if (found->arg && !value)
-        {
-            if (i + 1 >= argc)
-            {
-                return usage("missing argument for", a);
-            }
-            value = argv[++i];
-        }
-        if (!found->arg && value)
-        {
-            return usage("option takes no argument:", a);
-        }
-        // An empty name would quietly leave the option out.
-        const bool file = found->arg && std::strcmp(found->arg, "FILE") == 0;
-        if (value && !*value && (file || (found->arg && std::strcmp(found->arg, "DIR") == 0)))
-        {
-            const std::string what = std::string(found->name) + " needs a " +
-                                     (file ? "file" : "folder") + " name, not an empty one";
-            return usage(what.c_str(), nullptr);
-        }
-        switch (found->id)
-        {
-        case Opt::help:
-            std::fputs(pf_HelpText().c_str(), stdout);
-            return pf_FinishOutput("tilecast");
-        case Opt::version:
-            std::printf("tilecast %s\n", TILECAST_VERSION);
-            return pf_FinishOutput("tilecast");
-        case Opt::headless:
-            opt.headless = true;
-            break;
-        case Opt::terminal:
-            opt.terminal = true;
-            break;
-        case Opt::keys:
-            opt.keys = value;
-            opt.keysfile.clear();
-            opt.haskeys = true;
-            break;
-        case Opt::keysfile:
-            opt.keysfile = value;
-            opt.keys.clear();
-            opt.haskeys = true;
-            break;
-        case Opt::frames:
-            opt.frames = value;
-            break;
-        case Opt::data:
-            opt.data = value;
-            break;
-        case Opt::task:
-            if (!toint(value, -32768, 32767, opt.task))
-            {
-                return usage("--task needs a whole number, not", value);
-            }
-            taskgiven = true;
-            break;
-        case Opt::config:
-        case Opt::noconfig:
-            break; // read before the other options
-        case Opt::printconfig:
-            printconfig = true;
-            break;
-        case Opt::keymap:
-            if (!pf_bind_Keymap(value, error))
-            {
-                return usage("--keymap needs default or wasd, not", value);
-            }
-            break;
-        case Opt::mouse:
-            pf_bind_SetMouse(true);
-            break;
-        case Opt::map:
-            opt.map = value;
-            break;
-        case Opt::fullscreen:
-            opt.fullscreen = true;
-            break;
-        case Opt::rays:
-            opt.rays = true;
-            break;
-        case Opt::gif:
-            opt.gif = value;
-            break;
-        case Opt::record:
-            opt.record = value;
-            break;
-        case Opt::timedemo:
-            opt.timedemo = value;
-            break;
-        case Opt::overwrite:
-            opt.overwrite = true;
-            break;
-        case Opt::gifdelay:
-            if (!toint(value, 20, 655350, opt.gifdelay))
-            {
-                return usage("--gif-delay needs a whole number from 20 to 655350, not", value);
-            }
-            break;
-        case Opt::maxwalls:
-            if (!toint(value, 1024, 8192, opt.maxwalls))
-            {
-                return usage("--max-walls needs a whole number from 1024 to 8192, not", value);
-            }
-            break;
-        case Opt::scale:
-            if (!toint(value, 1, 16, opt.scale))
-            {
-                return usage("--scale needs a whole number from 1 to 16, not", value);
-            }
-            break;
-        }
-    }
-    if (opt.terminal && (opt.headless || opt.haskeys || !opt.frames.empty() || !opt.gif.empty()))
-    {
-        return usage("--terminal cannot be combined with --headless, --keys, --keys-file, "
-                     "--frames or --gif",
-                     nullptr);
-    }
-    if (!opt.map.empty())
-    {
-        if (taskgiven && opt.task != 4)
-        {
-            return usage("--map opens the sector viewer (task 4); it cannot be combined with "
-                         "--task",
-                         std::to_string(opt.task).c_str());
-        }
-        // Named from where the program was started, whatever folder it
-        // changes into later.
-        std::error_code ec;
-        const std::filesystem::path whole = std::filesystem::absolute(opt.map, ec);
-        opt.map = ec ? opt.map : whole.lexically_normal().string();
-        opt.task = 4;
-    }
-    if (printconfig)
-    {
-        std::fputs(pf_config_Text(opt).c_str(), stdout);
-        return pf_FinishOutput("tilecast");
-    }
-    if (!opt.timedemo.empty() && opt.haskeys)
-    {
-        return usage("--timedemo plays its own keys: it cannot be combined with --keys or "
-                     "--keys-file",
-                     nullptr);
-    }
-    return -1;
+    Command c{opt};
+    const pf_OptionParser parser{
+        "tilecast",
+        TILECAST_VERSION,
+        options,
+        pf_HelpText,
+        [&](int id, const std::string& value) { return takeoption(c, id, value); },
+        [&](const std::string& word) { return takeword(c, word); },
+        [&] { return loadconfig(c); },
+    };
+    const int status = pf_ParseOptions(parser, argc, argv);
+    return status != PF_GO_ON ? status : finish(c);
 }

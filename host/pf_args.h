@@ -1,9 +1,12 @@
-// Command-line options, parsed by the platform layer: which backend stands in
-// for the PC, where keys come from, where frames and recordings go, the data
-// folder, the first task and the map view's rays. The help text is made from
-// the same table that parses.
+// Command-line options: which backend stands in for the PC, where keys come
+// from, where frames and recordings go, the data folder, the first task and
+// the map view's rays. One pf_Option table (host/pf_options.h) parses them
+// and makes the help text and the manual page's options.
 #pragma once
 
+#include "host/pf_options.h"
+
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,19 +37,17 @@ struct pf_Options
     int maxwalls = 1024; // --max-walls N
 };
 
-// Reads the config file (host/pf_config.h) unless --no-config, then
-// parses argv into `opt`, so that the command line overrides the file. Returns -1 when the program
+// Reads the config file (host/pf_config.h) unless --no-config (--config and
+// --no-config are taken in a first pass), then parses argv into `opt`, so
+// that the command line overrides the file. Returns -1 when the program
 // should run, otherwise the exit status to end with at once (0 after --help or --version, 2 after a
 // usage error, which has been written to standard error).
 int pf_ParseArgs(int argc, char** argv, pf_Options& opt);
 
-// The --help text, and its parts as the manual page takes them too.
+// The program's option table, which parses, makes --help and the manual
+// page's options; the --help text, and its other parts as the manual page
+// takes them too.
+std::span<const pf_Option> pf_ArgsOptions();
 std::string pf_HelpText();
-struct pf_OptionHelp
-{
-    std::string name; // as --help writes it: "--scale N"
-    std::string doc;
-};
-std::vector<pf_OptionHelp> pf_OptionsHelp();
 std::string pf_KeyScriptHelp(); // the key script notation, laid out as the options
 std::string pf_WindowHelp();    // the window, the terminal and the settings

@@ -1,4 +1,4 @@
-// The layout of an option's help entry (see the header).
+// The option tables' parser and help layout (see the header).
 
 #include "host/pf_options.h"
 
@@ -57,32 +57,90 @@ std::string wrap(std::string_view doc, std::size_t used, std::size_t column,
     }
     return out + '\n';
 }
+
+// The row the option word `a` names (first its "--name" before any '=', then
+// `eq` where that '=' stands), or null; only an option that takes an
+// argument takes the "--name=value" form.
+const pf_Option* findoption(std::span<const pf_Option> table, const std::string& a, std::size_t& eq)
+{
+    eq = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+    const std::string name = a.substr(0, eq);
+    for (const pf_Option& o : table)
+    {
+        if (name == o.name || (o.shortname && name == o.shortname))
+        {
+            return eq != std::string::npos && !o.arg ? nullptr : &o;
+        }
+    }
+    return nullptr;
+}
+
+bool isoption(const std::string& a)
+{
+    return a.size() >= 2 && a[0] == '-';
+}
+
+// The rows marked PF_OPTION_FIRST, wherever they stand. Every other word is
+// only stepped over (an option with its argument) and whatever is wrong with
+// one is left for the second pass to say.
+int firstpass(const pf_OptionParser& p, int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++)
+    {
+        const std::string a = argv[i];
+        std::size_t eq = std::string::npos;
+        const pf_Option* o = isoption(a) ? findoption(p.table, a, eq) : nullptr;
+        if (!o)
+        {
+            continue;
+        }
+        std::string value;
+        if (eq != std::string::npos)
+        {
+            value = a.substr(eq + 1);
+        }
+        else if (o->arg)
+        {
+            if (i + 1 >= argc)
+            {
+                break;
+            }
+            value = argv[++i];
+        }
+        if (o->flags & PF_OPTION_FIRST)
+        {
+            const int status = p.option(o->id, value);
+            if (status != PF_GO_ON)
+            {
+                return status;
+            }
+        }
+    }
+    return p.firstdone ? p.firstdone() : PF_GO_ON;
+}
 } // namespace
 
-std::string pf_OptionEntry(const char* name, const char* arg, const char* doc,
-                           const char* shortname, std::size_t column)
+std::string pf_OptionName(const pf_Option& o)
 {
-    std::string head = std::string("  ") + (shortname ? std::string(shortname) + ", " : "") + name +
-                       (arg ? std::string(" ") + arg : "");
-    return head + wrap(doc, head.size(), column);
+    return (o.shortname ? std::string(o.shortname) + ", " : "") + o.name +
+           (o.arg ? std::string(" ") + o.arg : "");
 }
 
 std::string pf_OptionTableHelp(std::span<const pf_Option> table, std::size_t column,
-                               std::size_t width)
+                               std::size_t width, bool lineup)
 {
     // When some option has a short form, the long names of the others line
     // up with theirs.
     bool shortforms = false;
     for (const pf_Option& o : table)
     {
-        shortforms = shortforms || o.shortname;
+        shortforms = shortforms || (lineup && o.shortname);
     }
     std::string text;
     for (const pf_Option& o : table)
     {
-        const std::string head = std::string(shortforms && !o.shortname ? "      " : "  ") +
-                                 (o.shortname ? std::string(o.shortname) + ", " : "") + o.name +
-                                 (o.arg ? std::string(" ") + o.arg : "");
+        const std::string head =
+            std::string(shortforms && !o.shortname ? "      " : "  ") + pf_OptionName(o);
         text += head + wrap(o.doc, head.size(), column, width);
     }
     return text;
@@ -90,10 +148,22 @@ std::string pf_OptionTableHelp(std::span<const pf_Option> table, std::size_t col
 
 int pf_ParseOptions(const pf_OptionParser& p, int argc, char** argv)
 {
+    for (const pf_Option& o : p.table)
+    {
+        if (o.flags & PF_OPTION_FIRST)
+        {
+            const int status = firstpass(p, argc, argv);
+            if (status != PF_GO_ON)
+            {
+                return status;
+            }
+            break;
+        }
+    }
     for (int i = 1; i < argc; i++)
     {
         const std::string a = argv[i];
-        if (a.size() < 2 || a[0] != '-')
+        if (!isoption(a))
         {
             int status = p.word(a);
             if (status != PF_GO_ON)
@@ -102,19 +172,9 @@ int pf_ParseOptions(const pf_OptionParser& p, int argc, char** argv)
             }
             continue;
         }
-        // "--name=value" names the option before the '='; only an option
-        // that takes an argument takes that form.
-        const std::size_t eq = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
-        const std::string name = a.substr(0, eq);
-        const pf_Option* found = nullptr;
-        for (const pf_Option& o : p.table)
-        {
-            if (name == o.name || (o.shortname && name == o.shortname))
-            {
-                found = &o;
-            }
-        }
-        if (!found || (eq != std::string::npos && !found->arg))
+        std::size_t eq = std::string::npos;
+        const pf_Option* found = findoption(p.table, a, eq);
+        if (!found)
         {
             return pf_UsageError(p.program, "unknown option %s", a.c_str());
         }
@@ -122,7 +182,7 @@ int pf_ParseOptions(const pf_OptionParser& p, int argc, char** argv)
         {
             if (found->id == PF_OPTION_HELP)
             {
-                std::fputs(p.help.c_str(), stdout);
+                std::fputs(p.help().c_str(), stdout);
             }
             else
             {
@@ -142,6 +202,17 @@ int pf_ParseOptions(const pf_OptionParser& p, int argc, char** argv)
                 return pf_UsageError(p.program, "missing argument for %s", found->name);
             }
             value = argv[++i];
+        }
+        // An empty name would quietly leave the option out.
+        const bool file = found->arg && std::strcmp(found->arg, "FILE") == 0;
+        if (value.empty() && (file || (found->arg && std::strcmp(found->arg, "DIR") == 0)))
+        {
+            return pf_UsageError(p.program, "%s needs a %s name, not an empty one", found->name,
+                                 file ? "file" : "folder");
+        }
+        if (found->flags & PF_OPTION_FIRST)
+        {
+            continue; // taken in the first pass
         }
         int status = p.option(found->id, value);
         if (status != PF_GO_ON)

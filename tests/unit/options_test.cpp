@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@ namespace
 enum
 {
     FIT,
-    FLAG
+    FLAG,
+    CONF,
+    OUT,
+    DIR
 };
 
 const pf_Option table[] = {
@@ -23,6 +27,17 @@ const pf_Option table[] = {
     {"--flag", nullptr, nullptr, "a switch", FLAG},
 };
 
+// The program's kinds of row: one taken in a first pass, arguments that name
+// a file or a folder.
+const pf_Option passes[] = {
+    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
+    {"--fit", nullptr, "MODE", "crop, pad or stretch", FIT},
+    {"--flag", nullptr, nullptr, "a switch", FLAG},
+    {"--conf", nullptr, "FILE", "read this first", CONF, PF_OPTION_FIRST},
+    {"--out", nullptr, "FILE", "write here", OUT},
+    {"--dir", nullptr, "DIR", "go here", DIR},
+};
+
 struct Parsed
 {
     int status;
@@ -30,7 +45,10 @@ struct Parsed
     std::string out, err;
 };
 
-Parsed parse(std::vector<std::string> words, int stopAt = -1)
+// What the handlers were told, in order: "name=value" or "name", "word:w",
+// and "| " where the first pass ended (a value "stop" ends the run there).
+Parsed parse(std::vector<std::string> words, int stopAt = -1,
+             std::span<const pf_Option> rows = table)
 {
     std::vector<char*> argv = {const_cast<char*>("prog")};
     for (std::string& w : words)
@@ -41,17 +59,28 @@ Parsed parse(std::vector<std::string> words, int stopAt = -1)
     const pf_OptionParser parser{
         "prog",
         "1.2",
-        table,
-        "HELP\n",
+        rows,
+        [] { return std::string("HELP\n"); },
         [&](int id, const std::string& v)
         {
-            r.taken += id == FIT ? "fit=" + v + " " : "flag ";
+            for (const pf_Option& o : rows)
+            {
+                if (o.id == id)
+                {
+                    r.taken += std::string(o.name + 2) + (o.arg ? "=" + v : "") + " ";
+                }
+            }
             return id == stopAt ? 7 : PF_GO_ON;
         },
         [&](const std::string& w)
         {
             r.taken += "word:" + w + " ";
             return PF_GO_ON;
+        },
+        [&]
+        {
+            r.taken += "| ";
+            return r.taken.find("=stop ") != std::string::npos ? 3 : PF_GO_ON;
         },
     };
     testing::internal::CaptureStdout();
@@ -127,4 +156,60 @@ TEST(Options, HelpLinesUpLongNamesAndFillsTexts)
                                              "      --version   show the version and exit\n"
                                              "      --fit MODE  crop, pad or stretch\n"
                                              "      --flag      a switch\n");
+    // The program's layout: each long name where it starts.
+    EXPECT_EQ(pf_OptionTableHelp(table, 18, 79, false),
+              "  -h, --help      show this text and exit\n"
+              "  --version       show the version and exit\n"
+              "  --fit MODE      crop, pad or stretch\n"
+              "  --flag          a switch\n");
+}
+
+TEST(Options, FirstPassRowsComeBeforeEverythingAndEmptyNamesAreRefused)
+{
+    const std::string tryHelp = "Try 'prog --help' for more information.\n";
+    struct Case
+    {
+        std::vector<std::string> argv;
+        int status;
+        const char* taken;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{"--flag", "--conf", "c", "a"}, PF_GO_ON, "conf=c | flag word:a ", "", ""},
+        {{"--conf=a", "--conf", "b"}, PF_GO_ON, "conf=a conf=b | ", "", ""},
+        // Taken before a fault the second pass finds, and before --help.
+        {{"--bogus", "--conf=c"}, 2, "conf=c | ", "", "prog: unknown option --bogus\n" + tryHelp},
+        {{"--help", "--conf", "c"}, 0, "conf=c | ", "HELP\n", ""},
+        {{"--help", "--conf", "stop"}, 3, "conf=stop | ", "", ""},
+        // An option's argument is stepped over in the first pass too.
+        {{"--fit", "--conf", "x"}, PF_GO_ON, "| fit=--conf word:x ", "", ""},
+        {{"--conf"}, 2, "| ", "", "prog: missing argument for --conf\n" + tryHelp},
+        {{"--flag=x", "--conf", "c"},
+         2,
+         "conf=c | ",
+         "",
+         "prog: unknown option --flag=x\n" + tryHelp},
+        // Empty names: handed to the first pass as they are, refused in the second.
+        {{"--conf="},
+         2,
+         "conf= | ",
+         "",
+         "prog: --conf needs a file name, not an empty one\n" + tryHelp},
+        {{"--out", ""}, 2, "| ", "", "prog: --out needs a file name, not an empty one\n" + tryHelp},
+        {{"--dir=", "--help"},
+         2,
+         "| ",
+         "",
+         "prog: --dir needs a folder name, not an empty one\n" + tryHelp},
+        {{"--fit="}, PF_GO_ON, "| fit= ", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        Parsed r = parse(c.argv, -1, passes);
+        SCOPED_TRACE(c.argv.front() + " " + c.argv.back());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.taken, c.taken);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }

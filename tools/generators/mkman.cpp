@@ -12,6 +12,7 @@
 #include "host/pf_args.h"
 #include "host/pf_config.h"
 #include "host/pf_keys.h"
+#include "host/pf_options.h"
 #include "sectorview/quarvel.h"
 
 #include <cstdio>
@@ -234,9 +235,9 @@ std::string tilecastpage(const char* version)
          "directory, or the default world installed with it. A FILE.map given opens in the "
          "sector viewer, as \\-\\-map FILE does.\n";
     t += section("OPTIONS");
-    for (const pf_OptionHelp& o : pf_OptionsHelp())
+    for (const pf_Option& o : pf_ArgsOptions())
     {
-        t += tagged(o.name, o.doc);
+        t += tagged(pf_OptionName(o), o.doc);
     }
     t += section("KEY SCRIPTS") + helptable(pf_KeyScriptHelp());
     t += keys();

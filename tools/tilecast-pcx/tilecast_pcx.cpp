@@ -249,12 +249,7 @@ int takeOption(Command& c, int id, const std::string& v)
         }
         c.opt.hasPad = true;
         break;
-    case PALETTE:
-        // An empty name would quietly mean the default palette.
-        if (v.empty())
-        {
-            return usage("--palette needs a file name, not an empty one");
-        }
+    case PALETTE: // never empty, which would quietly mean the default palette
         c.palette = v;
         break;
     case DITHER:
@@ -393,7 +388,7 @@ int main(int argc, char** argv)
         "tilecast-pcx",
         TILECAST_VERSION,
         options,
-        helpHead + pf_OptionTableHelp(options, 24) + helpTail,
+        [] { return helpHead + pf_OptionTableHelp(options, 24) + helpTail; },
         [&](int id, const std::string& v) { return takeOption(c, id, v); },
         [&](const std::string& w)
         {

@@ -1252,7 +1252,7 @@ int main(int argc, char** argv)
         "tilecast-world",
         TILECAST_VERSION,
         options,
-        helpHead + pf_OptionTableHelp(options, 22, 76),
+        [] { return helpHead + pf_OptionTableHelp(options, 22, 76); },
         [&](int id, const std::string& v) { return takeOption(cmd, id, v); },
         [&](const std::string& w) { return takeWord(cmd, w); },
     };
