@@ -73,7 +73,7 @@ inline bool loadsector(const std::string& path)
 {
     if (!q_LoadMap(path.c_str()))
     {
-        std::fprintf(stderr, "%s", q_LoadError());
+        std::fprintf(stderr, "%s\n", q_LoadError());
         return false;
     }
     sectorstart = q_Heading();

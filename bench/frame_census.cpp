@@ -174,7 +174,7 @@ int crafted(const tc_Shape& shape)
     {
         if (!tc_LoadSectorMap(shape.make(n)))
         {
-            std::fprintf(stderr, "%s at %d: not viewed: %s", shape.name, n, q_LoadError());
+            std::fprintf(stderr, "%s at %d: not viewed: %s\n", shape.name, n, q_LoadError());
             return 1;
         }
         const Frame f = drawone();
@@ -240,7 +240,7 @@ int check(const std::string& path, std::FILE* out)
 {
     if (!loadnamed(path))
     {
-        std::fprintf(stderr, "%s: not viewed: %s", path.c_str(), q_LoadError());
+        std::fprintf(stderr, "%s: not viewed: %s\n", path.c_str(), q_LoadError());
         return 1;
     }
     tc_ColourEveryWall();
@@ -378,7 +378,7 @@ void census(const std::string& path)
 {
     if (!q_LoadMap(path.c_str()))
     {
-        std::fprintf(stderr, "%s: not viewed: %s", path.c_str(), q_LoadError());
+        std::fprintf(stderr, "%s: not viewed: %s\n", path.c_str(), q_LoadError());
         return;
     }
     const std::int32_t sx = Posx, sy = Posy;
@@ -519,7 +519,7 @@ int main(int argc, char** argv)
     {
         if (!q_LoadMap(argv[5]))
         {
-            std::fprintf(stderr, "%s: not viewed: %s", argv[5], q_LoadError());
+            std::fprintf(stderr, "%s: not viewed: %s\n", argv[5], q_LoadError());
             return 1;
         }
         Posx = static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10));
@@ -538,7 +538,7 @@ int main(int argc, char** argv)
     {
         if (!q_LoadMap(argv[4]))
         {
-            std::fprintf(stderr, "%s: not viewed: %s", argv[4], q_LoadError());
+            std::fprintf(stderr, "%s: not viewed: %s\n", argv[4], q_LoadError());
             return 1;
         }
         const int sang = q_Heading();

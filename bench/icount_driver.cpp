@@ -65,7 +65,7 @@ bool crafted(const tc_SectorMap& m)
 {
     if (!tc_LoadSectorMap(m))
     {
-        std::fprintf(stderr, "%s", q_LoadError());
+        std::fprintf(stderr, "%s\n", q_LoadError());
         return false;
     }
     sectorstart = q_Heading();

@@ -10,22 +10,25 @@
 
 namespace
 {
-void say(const char* program, const char* format, std::va_list args, const char* after)
+std::string formatted(const char* format, std::va_list args)
 {
     std::va_list again;
     va_copy(again, args);
     const int n = std::vsnprintf(nullptr, 0, format, again);
     va_end(again);
-    std::string line = std::string(program) + ": ";
+    std::string text;
     if (n > 0)
     {
-        const std::size_t at = line.size();
-        line.resize(at + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(line.data() + at, static_cast<std::size_t>(n) + 1, format, args);
-        line.resize(at + static_cast<std::size_t>(n));
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), static_cast<std::size_t>(n) + 1, format, args);
+        text.resize(static_cast<std::size_t>(n));
     }
-    line += '\n';
-    line += after;
+    return text;
+}
+
+void say(const char* program, const char* format, std::va_list args, const char* after)
+{
+    const std::string line = std::string(program) + ": " + formatted(format, args) + '\n' + after;
     std::fputs(line.c_str(), stderr);
 }
 } // namespace
@@ -44,6 +47,15 @@ void pf_SayAs(const char* program, const char* format, ...)
     va_start(args, format);
     say(program, format, args, "");
     va_end(args);
+}
+
+std::string pf_Format(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::string text = formatted(format, args);
+    va_end(args);
+    return text;
 }
 
 int pf_UsageError(const char* program, const char* format, ...)

@@ -11,6 +11,7 @@
 
 #include "app/gl_var.h"
 #include "host/pf_file.h"
+#include "host/pf_say.h"
 #include "platform/pf_pc.h"
 #include "sectorview/fgraphic.h"
 #include "video/vd_video.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 sectortype sector[MAXSECTORS];
 walltype wall[QMAP_MAXWALLS];
@@ -540,8 +542,9 @@ namespace
 std::uint8_t filebuf[QMAP_HEADERBYTES + QMAP_SECTORBYTES * MAXSECTORS + QMAP_COUNTBYTES +
                      QMAP_WALLBYTES * QMAP_MAXWALLS];
 
-// Why the last load failed, one line with its line end.
-char loaderror[192];
+// Why the last load failed: "PATH: reason", said by whoever asked for the
+// load (the viewer with pf_Say, a tool in its own line).
+std::string loaderror;
 bool openfailed = false;
 
 // The file cannot be used: it is closed and the reason kept.
@@ -561,9 +564,8 @@ bool readmore(std::FILE* f, const char* name, std::size_t& have, std::size_t n)
     std::size_t got = std::fread(filebuf + have, 1, n, f);
     if (got < n)
     {
-        std::snprintf(loaderror, sizeof loaderror,
-                      "tilecast: %s: the file ends after %zu bytes, its counts need at least %zu\n",
-                      name, have + got, have + n);
+        loaderror = pf_Format("%s: the file ends after %zu bytes, its counts need at least %zu",
+                              name, have + got, have + n);
         return false;
     }
     have += n;
@@ -574,15 +576,12 @@ bool checkcount(std::int16_t n, int room, const char* name, const char* what)
 {
     if (n < 0)
     {
-        std::snprintf(loaderror, sizeof loaderror,
-                      "tilecast: %s: %d %s, a count that cannot be negative\n", name, n, what);
+        loaderror = pf_Format("%s: %d %s, a count that cannot be negative", name, n, what);
         return false;
     }
     if (n > room)
     {
-        std::snprintf(loaderror, sizeof loaderror,
-                      "tilecast: %s: %d %s, more than the %d this viewer holds\n", name, n, what,
-                      room);
+        loaderror = pf_Format("%s: %d %s, more than the %d this viewer holds", name, n, what, room);
         return false;
     }
     return true;
@@ -606,7 +605,7 @@ bool q_LoadMap(const char* path)
     if (!f)
     {
         openfailed = true;
-        std::snprintf(loaderror, sizeof loaderror, "tilecast: %s: %s\n", path, pf_OpenFailure());
+        loaderror = pf_Format("%s: %s", path, pf_OpenFailure());
         return false;
     }
 
@@ -626,9 +625,8 @@ bool q_LoadMap(const char* path)
     const std::int16_t startsect = q_Le16(filebuf + QMAP_AT_START);
     if (startsect < 0 || startsect >= nsect)
     {
-        std::snprintf(loaderror, sizeof loaderror,
-                      "tilecast: %s: start sector %d is not one of its %d sectors\n", path,
-                      startsect, nsect);
+        loaderror =
+            pf_Format("%s: start sector %d is not one of its %d sectors", path, startsect, nsect);
         return refuse(f);
     }
     const std::size_t sectorsat = have;
@@ -678,7 +676,7 @@ bool q_LoadMap(const char* path)
 
 const char* q_LoadError()
 {
-    return loaderror;
+    return loaderror.c_str();
 }
 
 bool q_OpenFailed()
@@ -733,7 +731,7 @@ int quarvel_main()
             std::printf("Erro na abertura do arquivo %s\n", q_mapfile);
             std::fflush(stdout);
         }
-        std::fputs(loaderror, stderr);
+        pf_Say("%s", loaderror.c_str());
         return 1;
     }
     std::printf("Duzedide.Map tem %d sectors e %d walls\n", numsectors, numwalls);

@@ -34,10 +34,10 @@ int quarvel_main();
 // The viewer's loader and frame, for the viewer loop and for benchmarks.
 // Loads the map file `path` into the arrays, with the viewer's position and
 // heading at the file's start (moved by the viewer's fixed start adjustment).
-// On failure the arrays are left as they were and q_LoadError() says why:
-// one line "tilecast: PATH: reason" for standard error and, when the file
-// cannot be opened, q_OpenFailed() is true (the viewer's own message then
-// goes to standard output too).
+// On failure the arrays are left as they were and q_LoadError() says why,
+// "PATH: reason" (the viewer says it with pf_Say, as "tilecast: PATH:
+// reason"), and, when the file cannot be opened, q_OpenFailed() is true (the
+// viewer's own message then goes to standard output too).
 bool q_LoadMap(const char* path);
 const char* q_LoadError();
 bool q_OpenFailed();

@@ -140,9 +140,8 @@ TEST(MaxWalls, TheLimitIsWhatTheOptionSays)
         if (!c.loads)
         {
             EXPECT_EQ(std::string(q_LoadError()),
-                      "tilecast: " + path + ": " + std::to_string(m.walls) +
-                          " walls, more than the " + std::to_string(c.limit) +
-                          " this viewer holds\n");
+                      path + ": " + std::to_string(m.walls) + " walls, more than the " +
+                          std::to_string(c.limit) + " this viewer holds");
         }
     }
 }

@@ -1507,6 +1507,20 @@ TEST(Refusal, FilesThatCannotBeOpened)
     }
 }
 
+// However long the path, the reason names it whole.
+TEST(Refusal, LongPathIsKeptWhole)
+{
+    std::string path = "/nonexistent";
+    for (int i = 0; i < 6; i++)
+    {
+        path += "/" + std::string(50, static_cast<char>('a' + i));
+    }
+    path += "/QUARVEL.MAP";
+    EXPECT_FALSE(q_LoadMap(path.c_str()));
+    EXPECT_TRUE(q_OpenFailed());
+    EXPECT_EQ(std::string(q_LoadError()), path + ": cannot open: No such file or directory");
+}
+
 TEST(Refusal, RealMapsWithTooManyWalls)
 {
     struct Case

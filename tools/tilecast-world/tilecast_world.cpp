@@ -1156,8 +1156,6 @@ int addSectorMap(const Plan& plan, const std::string& planFile,
             if (!q_LoadMap(plan.sectors.c_str()))
             {
                 std::string why = q_LoadError();
-                why = why.substr(why.find(": ") + 2);
-                why = why.substr(0, why.find_last_not_of('\n') + 1);
                 if (why.find(" walls, more than the ") != std::string::npos)
                 {
                     why += " by default; with 'max-walls 8192' after the file name up to 8192, "
