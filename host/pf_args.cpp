@@ -47,8 +47,8 @@ enum Opt
 };
 
 const pf_Option options[] = {
-    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
-    {"--version", nullptr, nullptr, "show the version and exit", PF_OPTION_VERSION},
+    PF_HELP_ROW,
+    PF_VERSION_ROW,
     {"--headless", nullptr, nullptr,
      "run without a window: keys come from --keys or --keys-file, pictures go "
      "to --frames (each of these three options implies --headless)",
@@ -176,6 +176,17 @@ struct Command
     bool taskgiven = false;
 };
 
+// The value of `name`, a whole number from `lo` to `hi`, into `out`.
+int number(const char* name, const std::string& value, int lo, int hi, int& out)
+{
+    if (!toint(value, lo, hi, out))
+    {
+        return pf_UsageError("tilecast", "%s needs a whole number from %d to %d, not %s", name, lo,
+                             hi, value.c_str());
+    }
+    return PF_GO_ON;
+}
+
 int takeoption(Command& c, int id, const std::string& value)
 {
     pf_Options& opt = c.opt;
@@ -253,28 +264,11 @@ int takeoption(Command& c, int id, const std::string& value)
         opt.overwrite = true;
         break;
     case GIF_DELAY:
-        if (!toint(value, 20, 655350, opt.gifdelay))
-        {
-            return pf_UsageError("tilecast",
-                                 "--gif-delay needs a whole number from 20 to 655350, not %s",
-                                 value.c_str());
-        }
-        break;
+        return number("--gif-delay", value, 20, 655350, opt.gifdelay);
     case MAX_WALLS:
-        if (!toint(value, 1024, 8192, opt.maxwalls))
-        {
-            return pf_UsageError("tilecast",
-                                 "--max-walls needs a whole number from 1024 to 8192, not %s",
-                                 value.c_str());
-        }
-        break;
+        return number("--max-walls", value, 1024, 8192, opt.maxwalls);
     case SCALE:
-        if (!toint(value, 1, 16, opt.scale))
-        {
-            return pf_UsageError("tilecast", "--scale needs a whole number from 1 to 16, not %s",
-                                 value.c_str());
-        }
-        break;
+        return number("--scale", value, 1, 16, opt.scale);
     }
     return PF_GO_ON;
 }

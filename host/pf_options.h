@@ -35,6 +35,12 @@ struct pf_Option
     unsigned flags = 0; // PF_OPTION_FIRST
 };
 
+// The rows of those two, first in every command's table.
+constexpr pf_Option PF_HELP_ROW = {"--help", "-h", nullptr, "show this text and exit",
+                                   PF_OPTION_HELP};
+constexpr pf_Option PF_VERSION_ROW = {"--version", nullptr, nullptr, "show the version and exit",
+                                      PF_OPTION_VERSION};
+
 // An option as its help entry and its manual page name it: "-h, --help",
 // "--scale N".
 std::string pf_OptionName(const pf_Option& option);

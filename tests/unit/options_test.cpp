@@ -21,8 +21,8 @@ enum
 };
 
 const pf_Option table[] = {
-    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
-    {"--version", nullptr, nullptr, "show the version and exit", PF_OPTION_VERSION},
+    PF_HELP_ROW,
+    PF_VERSION_ROW,
     {"--fit", nullptr, "MODE", "crop, pad or stretch", FIT},
     {"--flag", nullptr, nullptr, "a switch", FLAG},
 };
@@ -30,7 +30,7 @@ const pf_Option table[] = {
 // The program's kinds of row: one taken in a first pass, arguments that name
 // a file or a folder.
 const pf_Option passes[] = {
-    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
+    PF_HELP_ROW,
     {"--fit", nullptr, "MODE", "crop, pad or stretch", FIT},
     {"--flag", nullptr, nullptr, "a switch", FLAG},
     {"--conf", nullptr, "FILE", "read this first", CONF, PF_OPTION_FIRST},

@@ -61,8 +61,8 @@ enum Opt
 };
 
 const pf_Option options[] = {
-    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
-    {"--version", nullptr, nullptr, "show the version and exit", PF_OPTION_VERSION},
+    PF_HELP_ROW,
+    PF_VERSION_ROW,
     {"--palette", nullptr, "FILE",
      "the palette: the last 768 bytes of FILE, as tilecast reads pal.pcx (default: the default "
      "world's palette)",

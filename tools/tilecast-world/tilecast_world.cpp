@@ -905,8 +905,8 @@ enum Opt
 };
 
 const pf_Option options[] = {
-    {"--help", "-h", nullptr, "show this text and exit", PF_OPTION_HELP},
-    {"--version", nullptr, nullptr, "show the version and exit", PF_OPTION_VERSION},
+    PF_HELP_ROW,
+    PF_VERSION_ROW,
     {"--example", nullptr, nullptr,
      "write a small plan to start from into PLAN, and its sector plan beside it as PLAN's name "
      "with -sectors.txt (both new files)",
