@@ -304,16 +304,35 @@ int check(const std::string& path, std::FILE* out)
     return 0;
 }
 
+// Opens the two record files of a comparison, or says they cannot be read
+// and leaves neither open.
+bool openboth(const char* first, const char* second, std::FILE*& a, std::FILE*& b)
+{
+    a = std::fopen(first, "rb");
+    b = std::fopen(second, "rb");
+    if (a && b)
+    {
+        return true;
+    }
+    for (std::FILE* f : {a, b})
+    {
+        if (f)
+        {
+            std::fclose(f);
+        }
+    }
+    std::fprintf(stderr, "cannot read %s or %s\n", first, second);
+    return false;
+}
+
 // Two --records files of the same census, the first drawn with --unlimited:
 // every frame that ends by itself there must draw the same picture and read
 // the same keys in the second.
 int same(const char* unlimited, const char* bounded)
 {
-    std::FILE* a = std::fopen(unlimited, "rb");
-    std::FILE* b = std::fopen(bounded, "rb");
-    if (!a || !b)
+    std::FILE *a = nullptr, *b = nullptr;
+    if (!openboth(unlimited, bounded, a, b))
     {
-        std::fprintf(stderr, "cannot read %s or %s\n", unlimited, bounded);
         return 1;
     }
     long frames = 0, ended = 0, differ = 0, endedb = 0;
@@ -343,11 +362,9 @@ int same(const char* unlimited, const char* bounded)
 // Two --check record files of the same maps, frame by frame.
 int compare(const char* before, const char* after)
 {
-    std::FILE* a = std::fopen(before, "rb");
-    std::FILE* b = std::fopen(after, "rb");
-    if (!a || !b)
+    std::FILE *a = nullptr, *b = nullptr;
+    if (!openboth(before, after, a, b))
     {
-        std::fprintf(stderr, "cannot read %s or %s\n", before, after);
         return 1;
     }
     long frames = 0, changed = 0, badbefore = 0, badafter = 0, mended = 0, broken = 0;

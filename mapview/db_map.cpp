@@ -41,6 +41,15 @@ inline std::int16_t entry(const std::int16_t* table, int i)
     return table ? table[i] : 0;
 }
 
+// The grid's four edges round a cell's box.
+void gridbox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
+{
+    v_LineV(x1, y1, y2, D_COLOR_EDGE);
+    v_LineV(x2, y1, y2, D_COLOR_EDGE);
+    v_LineH(x1, x2, y1, D_COLOR_EDGE);
+    v_LineH(x1, x2, y2, D_COLOR_EDGE);
+}
+
 void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
 {
     const int i = row * MAP_SIDE + col;
@@ -55,10 +64,7 @@ void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x
         v_DrawSmallTexture(x1, y1, x2, y2, entry(CellTable, i));
         if (adj_mapgridmode)
         {
-            v_LineV(x1, y1, y2, D_COLOR_EDGE);
-            v_LineV(x2, y1, y2, D_COLOR_EDGE);
-            v_LineH(x1, x2, y1, D_COLOR_EDGE);
-            v_LineH(x1, x2, y2, D_COLOR_EDGE);
+            gridbox(x1, y1, x2, y2);
         }
         return;
     }
@@ -96,10 +102,7 @@ void drawcell(int row, int col, std::int16_t x1, std::int16_t y1, std::int16_t x
     }
     if (adj_mapgridmode)
     {
-        v_LineV(x1, y1, y2, D_COLOR_EDGE);
-        v_LineV(x2, y1, y2, D_COLOR_EDGE);
-        v_LineH(x1, x2, y1, D_COLOR_EDGE);
-        v_LineH(x1, x2, y2, D_COLOR_EDGE);
+        gridbox(x1, y1, x2, y2);
     }
 }
 } // namespace

@@ -177,6 +177,19 @@ std::vector<Case> cases()
             fs::create_symlink(dev, p);
         };
     };
+    // A file that cannot be opened as one: each kind of file takes these the
+    // same way.
+    auto unopenable =
+        [&](const std::string& f, int task, int status, const Outcome& so, const std::string& lead)
+    {
+        add(f, "missing", missing, task, status, so,
+            lead + "cannot open: No such file or directory");
+        add(f, "folder", folder, task, status, so, lead + "cannot open: Is a directory");
+        add(f, "unreadable", noperm, task, status, so, lead + "cannot open: Permission denied",
+            true);
+        add(f, "fifo", fifo, task, status, so, lead + "not a regular file");
+        add(f, "device", device("/dev/zero"), task, status, so, lead + "not a regular file");
+    };
     auto keep = [](long n)
     {
         return [n](const fs::path& p)
@@ -200,14 +213,8 @@ std::vector<Case> cases()
     {
         std::string f = g;
         std::string lead = "tilecast: " + f + ": ";
-        add(f, "missing", missing, 1, 0, normalend,
-            lead + "cannot open: No such file or directory");
+        unopenable(f, 1, 0, normalend, lead);
         add(f, "empty", empty, 1, 0, normalend, lead + "header is not two integers.*");
-        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
-        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
-            true);
-        add(f, "fifo", fifo, 1, 0, normalend, lead + "not a regular file");
-        add(f, "device", device("/dev/zero"), 1, 0, normalend, lead + "not a regular file");
         add(f, "truncated", keep(-1), 1, 0, normalend, lead + "only [0-9]+ of 4096 values");
         add(f, "header_only", text("64 64\n"), 1, 0, normalend, lead + "only 0 of 4096 values");
         add(f, "too_wide", text("65 10\n1 2 3\n"), 1, 0, normalend,
@@ -243,14 +250,8 @@ std::vector<Case> cases()
     {
         std::string f = t;
         std::string lead = "tilecast: " + f + ": ";
-        add(f, "missing", missing, 1, 0, normalend,
-            lead + "cannot open: No such file or directory");
+        unopenable(f, 1, 0, normalend, lead);
         add(f, "empty", empty, 1, 0, normalend, lead + "shorter than the 128-byte PCX header");
-        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
-        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
-            true);
-        add(f, "fifo", fifo, 1, 0, normalend, lead + "not a regular file");
-        add(f, "device", device("/dev/zero"), 1, 0, normalend, lead + "not a regular file");
         add(f, "header_cut", keep(100), 1, 0, normalend,
             lead + "shorter than the 128-byte PCX header");
         add(f, "truncated", keep(600), 1, 0, normalend,
@@ -266,14 +267,8 @@ std::vector<Case> cases()
     {
         std::string f = m_palettefile;
         std::string lead = "tilecast: " + f + ": ";
-        add(f, "missing", missing, 1, 0, normalend,
-            lead + "cannot open: No such file or directory");
+        unopenable(f, 1, 0, normalend, lead);
         add(f, "empty", empty, 1, 0, normalend, lead + "shorter than 768 bytes");
-        add(f, "folder", folder, 1, 0, normalend, lead + "cannot open: Is a directory");
-        add(f, "unreadable", noperm, 1, 0, normalend, lead + "cannot open: Permission denied",
-            true);
-        add(f, "fifo", fifo, 1, 0, normalend, lead + "not a regular file");
-        add(f, "device", device("/dev/zero"), 1, 0, normalend, lead + "not a regular file");
         // An empty device counts as a file that is not one, like any other.
         add(f, "dev_null", device("/dev/null"), 1, 0, normalend, lead + "not a regular file");
         add(f, "truncated", keep(500), 1, 0, normalend, lead + "shorter than 768 bytes");
@@ -291,58 +286,32 @@ std::vector<Case> cases()
         const Outcome openfail = {{sliceinit}, "Erro na abertura do arquivo QUARVEL.MAP\n"};
         const Outcome refused = {{sliceinit}, sliceinit};
         auto map = [](Quarvel q) { return [q](const fs::path& p) { put(p, q.bytes()); }; };
-        add(f, "missing", missing, 4, 1, openfail, lead + "cannot open: No such file or directory");
-        add(f, "unreadable", noperm, 4, 1, openfail, lead + "cannot open: Permission denied", true);
-        add(f, "folder", folder, 4, 1, openfail, lead + "cannot open: Is a directory");
-        add(f, "fifo", fifo, 4, 1, openfail, lead + "not a regular file");
-        add(f, "device", device("/dev/zero"), 4, 1, openfail, lead + "not a regular file");
+        unopenable(f, 4, 1, openfail, lead);
         add(f, "good", map(Quarvel{}), 4, 0, sectorend, "");
         add(f, "empty", empty, 4, 1, refused, lead + "the file ends after 0 bytes.*");
         add(f, "truncated", keep(-1), 4, 1, refused, lead + "the file ends after.*");
-        Quarvel q;
-        q.cut = 22 + 40 + 2 + 32 * 3 + 5;
-        add(f, "short_walls", map(q), 4, 1, refused, lead + "the file ends after 165 bytes.*");
-        q = Quarvel{};
-        q.cut = 21;
-        add(f, "short_header", map(q), 4, 1, refused, lead + "the file ends after 21 bytes.*");
-        q = Quarvel{};
-        q.numsectors = 1025;
-        add(f, "too_many_sectors", map(q), 4, 1, refused,
+        add(f, "short_walls", map(Quarvel{.cut = 22 + 40 + 2 + 32 * 3 + 5}), 4, 1, refused,
+            lead + "the file ends after 165 bytes.*");
+        add(f, "short_header", map(Quarvel{.cut = 21}), 4, 1, refused,
+            lead + "the file ends after 21 bytes.*");
+        add(f, "too_many_sectors", map(Quarvel{.numsectors = 1025}), 4, 1, refused,
             lead + "1025 sectors, more than the 1024 this viewer holds");
-        q = Quarvel{};
-        q.numsectors = -1;
-        add(f, "negative_sectors", map(q), 4, 1, refused,
+        add(f, "negative_sectors", map(Quarvel{.numsectors = -1}), 4, 1, refused,
             lead + "-1 sectors, a count that cannot be negative");
-        q = Quarvel{};
-        q.numwalls = 1025;
-        add(f, "too_many_walls", map(q), 4, 1, refused,
+        add(f, "too_many_walls", map(Quarvel{.numwalls = 1025}), 4, 1, refused,
             lead + "1025 walls, more than the 1024 this viewer holds");
-        q = Quarvel{};
-        q.numwalls = -4;
-        add(f, "negative_walls", map(q), 4, 1, refused,
+        add(f, "negative_walls", map(Quarvel{.numwalls = -4}), 4, 1, refused,
             lead + "-4 walls, a count that cannot be negative");
-        q = Quarvel{};
-        q.cursect = 1;
-        add(f, "start_sector_outside", map(q), 4, 1, refused,
+        add(f, "start_sector_outside", map(Quarvel{.cursect = 1}), 4, 1, refused,
             lead + "start sector 1 is not one of its 1 sectors");
-        q = Quarvel{};
-        q.cursect = -1;
-        add(f, "start_sector_negative", map(q), 4, 1, refused,
+        add(f, "start_sector_negative", map(Quarvel{.cursect = -1}), 4, 1, refused,
             lead + "start sector -1 is not one of its 1 sectors");
         // Wall numbers inside the records are not checked when the file is
         // read; the caster must not follow them outside the walls read.
-        q = Quarvel{};
-        q.wallptr = 4;
-        add(f, "wallptr_outside", map(q), 4, 0, sectorend, "");
-        q = Quarvel{};
-        q.wallptr = -1;
-        add(f, "wallptr_negative", map(q), 4, 0, sectorend, "");
-        q = Quarvel{};
-        q.point2shift = 1000;
-        add(f, "point2_outside", map(q), 4, 0, sectorend, "");
-        q = Quarvel{};
-        q.wallnum = 30000;
-        add(f, "wallnum_huge", map(q), 4, 0, sectorend, "");
+        add(f, "wallptr_outside", map(Quarvel{.wallptr = 4}), 4, 0, sectorend, "");
+        add(f, "wallptr_negative", map(Quarvel{.wallptr = -1}), 4, 0, sectorend, "");
+        add(f, "point2_outside", map(Quarvel{.point2shift = 1000}), 4, 0, sectorend, "");
+        add(f, "wallnum_huge", map(Quarvel{.wallnum = 30000}), 4, 0, sectorend, "");
         // The version is read and not tested.
         add(
             f, "wrong_version",
@@ -355,11 +324,7 @@ std::vector<Case> cases()
         std::string f = "keys.txt";
         const Outcome nostart = {{}, ""};
         const std::string lead = "tilecast: .*/" + f + ": ";
-        add(f, "missing", missing, 1, 1, nostart, lead + "cannot open: No such file or directory");
-        add(f, "folder", folder, 1, 1, nostart, lead + "cannot open: Is a directory");
-        add(f, "unreadable", noperm, 1, 1, nostart, lead + "cannot open: Permission denied", true);
-        add(f, "fifo", fifo, 1, 1, nostart, lead + "not a regular file");
-        add(f, "device", device("/dev/zero"), 1, 1, nostart, lead + "not a regular file");
+        unopenable(f, 1, 1, nostart, lead);
         add(f, "bad_key", text("{up*3}{nosuch\x1b}"), 1, 1, nostart,
             lead + "unknown key name '\\{nosuch\\\\x1b\\}'");
         add(f, "good", text(gridkeys), 1, 0, normalend, "");
