@@ -223,6 +223,18 @@ bool loadnamed(const std::string& name)
            tc_LoadMapBytes(bytes);
 }
 
+// The box round the map's walls, widened from what it holds (the start).
+void wallbounds(std::int32_t& x0, std::int32_t& x1, std::int32_t& y0, std::int32_t& y1)
+{
+    for (int w = 0; w < numwalls; w++)
+    {
+        x0 = std::min(x0, wall[w].x);
+        x1 = std::max(x1, wall[w].x);
+        y0 = std::min(y0, wall[w].y);
+        y1 = std::max(y1, wall[w].y);
+    }
+}
+
 // One record a frame of --check: the picture's hash and whether the exact
 // ray cast finds it wrong (bit 0: black or 3 columns missing or off; bit 1:
 // a column missing at all).
@@ -246,13 +258,7 @@ int check(const std::string& path, std::FILE* out)
     tc_ColourEveryWall();
     const std::int32_t sx = Posx, sy = Posy;
     std::int32_t x0 = sx, x1 = sx, y0 = sy, y1 = sy;
-    for (int w = 0; w < numwalls; w++)
-    {
-        x0 = std::min(x0, wall[w].x);
-        x1 = std::max(x1, wall[w].x);
-        y0 = std::min(y0, wall[w].y);
-        y1 = std::max(y1, wall[w].y);
-    }
+    wallbounds(x0, x1, y0, y1);
     constexpr std::int32_t step = 64;
     const int ss = q_StartSector();
     long frames = 0, bad = 0, missing = 0, black = 0, positions = 0;
@@ -401,13 +407,7 @@ void census(const std::string& path)
     const std::int32_t sx = Posx, sy = Posy;
     const int sang = q_Heading();
     std::int32_t x0 = sx, x1 = sx, y0 = sy, y1 = sy;
-    for (int w = 0; w < numwalls; w++)
-    {
-        x0 = std::min(x0, wall[w].x);
-        x1 = std::max(x1, wall[w].x);
-        y0 = std::min(y0, wall[w].y);
-        y1 = std::max(y1, wall[w].y);
-    }
+    wallbounds(x0, x1, y0, y1);
     constexpr std::int32_t margin = 2048, step = 64;
     // Every frame, and the frames that end by themselves.
     struct Table

@@ -11,6 +11,10 @@
 #   tc_need CMD...    skips the test unless every CMD (a name or a path) can
 #                     be run here
 #   tc_need_pillow    skips the test unless Pillow imports in the Python PY
+#   tc_mustrun WHAT LOG CMD...
+#                     runs CMD with its output in LOG; when it fails, shows
+#                     LOG and "FAIL: WHAT" and ends the test (status 1): for
+#                     a step the other checks cannot do without
 failures=0
 
 tc_scratch()
@@ -58,4 +62,15 @@ tc_need()
 tc_need_pillow()
 {
     "$PY" -c 'import PIL' > /dev/null 2>&1 || tc_skip "Pillow for $PY is not installed (scripts/deps.sh test installs it)"
+}
+
+tc_mustrun()
+{
+    local what=$1 log=$2
+    shift 2
+    if ! "$@" > "$log" 2>&1; then
+        cat "$log"
+        echo "FAIL: $what"
+        exit 1
+    fi
 }

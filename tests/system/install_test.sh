@@ -20,11 +20,7 @@ PREFIX="$WORK/my prefix"
 MANIFEST=$BUILD/install_manifest_tilecast.txt
 install=$(make -s -n -C "$SRC" install BUILD="$BUILD" PREFIX="$PREFIX" | grep '^cmake --install ')
 [ -n "$install" ] || fail "make -n install shows no cmake --install"
-if ! bash -c "$install --component tilecast" > "$WORK/install.txt" 2>&1; then
-    cat "$WORK/install.txt"
-    echo "FAIL: cmake --install"
-    exit 1
-fi
+tc_mustrun "cmake --install" "$WORK/install.txt" bash -c "$install --component tilecast"
 
 ID=$(sed -n 's/^TILECAST_APP_ID:INTERNAL=//p' "$BUILD/CMakeCache.txt")
 [ -n "$ID" ] || fail "no TILECAST_APP_ID in $BUILD/CMakeCache.txt"

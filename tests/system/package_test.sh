@@ -49,11 +49,7 @@ tc_scratch cleanup
 # --- The package, by the command make package runs, into the scratch folder.
 build=$(make -s -n -C "$SRC" package BUILD="$BUILD" PACKAGE_DIR="$WORK/pkg" | grep '^cpack ')
 [ -n "$build" ] || fail "make -n package shows no cpack"
-if ! bash -c "$build" > "$WORK/cpack.txt" 2>&1; then
-    cat "$WORK/cpack.txt"
-    echo "FAIL: cpack"
-    exit 1
-fi
+tc_mustrun cpack "$WORK/cpack.txt" bash -c "$build"
 debs=("$WORK"/pkg/tilecast_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no one tilecast_*.deb: ${debs[*]}"; exit 1; }
 DEB=${debs[0]}
@@ -85,11 +81,8 @@ done < "$WORK/paths" > "$WORK/before"
 mkdir "$WORK/clean"
 cp "$DEB" "$WORK/clean/"
 ours=1
-if ! (cd "$WORK/clean" && apt install --no-install-recommends "./$(basename "$DEB")") > "$WORK/apt.txt" 2>&1; then
-    cat "$WORK/apt.txt"
-    echo "FAIL: apt-get install ./$(basename "$DEB")"
-    exit 1
-fi
+tc_mustrun "apt-get install ./$(basename "$DEB")" "$WORK/apt.txt" \
+    bash -c 'cd "$1" && apt install --no-install-recommends "./$2"' - "$WORK/clean" "$(basename "$DEB")"
 
 # The desktop's name for the program, as the build has it.
 ID=$(sed -n 's/^TILECAST_APP_ID:INTERNAL=//p' "$BUILD/CMakeCache.txt")

@@ -59,6 +59,11 @@ class Tools : public ::testing::Test
         const int status = tc_Run(full);
         return {status, tc_ReadText(dir / "err.txt"), tc_ReadText(dir / "out.txt")};
     }
+    // ImageMagick's convert with `args`, in the test's folder: its status.
+    int magick(const std::string& args)
+    {
+        return run(std::string(convert) + " " + args).status;
+    }
     // A command that waits on a file it should refuse fails by the timeout.
     Outcome pcx(const std::string& args)
     {
@@ -226,10 +231,7 @@ TEST_F(Tools, KeyColourOnlyForTransparentPixelsWithKeyFromAlpha)
     }
     // White is colour 15's own colour; the right half is transparent, and the
     // picture is 96x96, so it is resized on the way.
-    ASSERT_EQ(run(std::string(convert) + " -size 96x96 xc:none -fill white -draw "
-                                         "'rectangle 0,0 47,95' half.png")
-                  .status,
-              0);
+    ASSERT_EQ(magick("-size 96x96 xc:none -fill white -draw 'rectangle 0,0 47,95' half.png"), 0);
     Outcome keyed = pcx("half.png keyed.pcx --key-from-alpha");
     ASSERT_EQ(keyed.status, 0) << keyed.err;
     EXPECT_NE(keyed.err.find("resized from 96x96 to 64x64"), std::string::npos) << keyed.err;
@@ -267,7 +269,7 @@ TEST_F(Tools, ReadsEachPictureFormatAndSaysWhenItResizes)
     {
         SCOPED_TRACE(ext);
         std::string in = std::string("rose.") + ext;
-        ASSERT_EQ(run(std::string(convert) + " rose: " + in).status, 0);
+        ASSERT_EQ(magick("rose: " + in), 0);
         Outcome r = pcx(in + " rose.pcx");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "tilecast-pcx: " + in +
@@ -470,14 +472,10 @@ TEST_F(Tools, FitKeepsTheShapeOfAPicture)
         GTEST_SKIP() << "ImageMagick is not installed";
     }
     // White circles on grey, centred, 40 and 400 across.
-    ASSERT_EQ(run(std::string(convert) + " -size 70x46 xc:'#808080' -fill white -draw "
-                                         "'circle 35,23 35,3' wide.png")
-                  .status,
-              0);
-    ASSERT_EQ(run(std::string(convert) + " -size 480x640 xc:'#808080' -fill white -draw "
-                                         "'circle 240,320 240,120' tall.png")
-                  .status,
-              0);
+    ASSERT_EQ(magick("-size 70x46 xc:'#808080' -fill white -draw 'circle 35,23 35,3' wide.png"), 0);
+    ASSERT_EQ(
+        magick("-size 480x640 xc:'#808080' -fill white -draw 'circle 240,320 240,120' tall.png"),
+        0);
     const std::vector<std::uint8_t> d = dac6();
     // The texels brighter than the grey: the circle.
     auto circle = [&](const std::vector<std::uint8_t>& t, int& w, int& h)
@@ -532,7 +530,7 @@ TEST_F(Tools, FitKeepsTheShapeOfAPicture)
     }
     // The borders of the padded pictures: the pad colour's own texture, and
     // the key colour.
-    ASSERT_EQ(run(std::string(convert) + " -size 8x8 xc:'#2040C0' blue.png").status, 0);
+    ASSERT_EQ(magick("-size 8x8 xc:'#2040C0' blue.png"), 0);
     ASSERT_EQ(pcx("blue.png blue.pcx").status, 0);
     const std::uint8_t blue = texels("blue.pcx")[0];
     ASSERT_EQ(pcx("tall.png out.pcx --fit pad --pad-colour '#2040C0'").status, 0);
