@@ -583,16 +583,21 @@ std::vector<std::string> examplePlan(const fs::path& dir, const std::string& nam
     return lines;
 }
 
-// A copy of the example plan with `extra` lines added at its end.
-void writePlan(const fs::path& dir, const std::string& extra)
+// The plan file `path`: `lines`, then `extra`.
+void savePlan(const fs::path& path, const std::vector<std::string>& lines, const std::string& extra)
 {
-    const std::vector<std::string> lines = examplePlan(dir, "plan.txt");
-    std::ofstream out(dir / "plan.txt");
+    std::ofstream out(path);
     for (const std::string& l : lines)
     {
         out << l << "\n";
     }
     out << extra;
+}
+
+// A copy of the example plan with `extra` lines added at its end.
+void writePlan(const fs::path& dir, const std::string& extra)
+{
+    savePlan(dir / "plan.txt", examplePlan(dir, "plan.txt"), extra);
 }
 
 TEST_F(Tools, WorldTakesThePlansPicturesAndSectors)
@@ -710,14 +715,7 @@ TEST_F(Tools, BrokenPlanNamesLineAndCellAndWritesNothing)
             l[planAt + 1 + static_cast<std::size_t>(63 - c.row)][static_cast<std::size_t>(c.col)] =
                 c.ch;
         }
-        {
-            std::ofstream out(dir / "plan.txt");
-            for (const std::string& s : l)
-            {
-                out << s << "\n";
-            }
-            out << c.extra;
-        }
+        savePlan(dir / "plan.txt", l, c.extra);
         Outcome r = run("timeout 60 '" + worldTool + "' plan.txt out");
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
@@ -755,14 +753,7 @@ TEST_F(Tools, PlanTextureWordsAreTilecastPcxOptions)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.words);
-        {
-            std::ofstream out(dir / "plan.txt");
-            for (const std::string& l : lines)
-            {
-                out << l << "\n";
-            }
-            out << "texture 1 wide.png " << c.words << "\n";
-        }
+        savePlan(dir / "plan.txt", lines, "texture 1 wide.png " + std::string(c.words) + "\n");
         fs::remove_all(dir / "out");
         Outcome world = run("'" + worldTool + "' plan.txt out");
         ASSERT_EQ(world.status, 0) << world.err;
@@ -872,14 +863,7 @@ TEST_F(Tools, SectorPlansAndBigMapsOnTheSectorsLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
-        {
-            std::ofstream out(dir / "plan.txt");
-            for (const std::string& l : lines)
-            {
-                out << l << "\n";
-            }
-            out << c.line << "\n";
-        }
+        savePlan(dir / "plan.txt", lines, std::string(c.line) + "\n");
         fs::remove_all(dir / "out");
         Outcome r = run("'" + worldTool + "' plan.txt out");
         if (*c.error)
