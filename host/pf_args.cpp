@@ -10,7 +10,6 @@
 #include "host/pf_say.h"
 
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -133,18 +132,6 @@ const pf_Option options[] = {
      MAX_WALLS},
 };
 
-bool toint(const std::string& v, int lo, int hi, int& out)
-{
-    int x = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
-    if (ec != std::errc() || p != v.data() + v.size() || x < lo || x > hi)
-    {
-        return false;
-    }
-    out = x;
-    return true;
-}
-
 // A file name ending in .map, in any case.
 bool ismapfile(std::string_view a)
 {
@@ -179,7 +166,7 @@ struct Command
 // The value of `name`, a whole number from `lo` to `hi`, into `out`.
 int number(const char* name, const std::string& value, int lo, int hi, int& out)
 {
-    if (!toint(value, lo, hi, out))
+    if (!pf_WholeNumber(value, lo, hi, out))
     {
         return pf_UsageError("tilecast", "%s needs a whole number from %d to %d, not %s", name, lo,
                              hi, value.c_str());
@@ -223,7 +210,7 @@ int takeoption(Command& c, int id, const std::string& value)
         opt.data = value;
         break;
     case TASK:
-        if (!toint(value, -32768, 32767, opt.task))
+        if (!pf_WholeNumber(value, -32768, 32767, opt.task))
         {
             return pf_UsageError("tilecast", "--task needs a whole number, not %s", value.c_str());
         }

@@ -6,10 +6,10 @@
 
 #include "host/pf_bind.h"
 #include "host/pf_file.h"
+#include "host/pf_options.h"
 #include "host/pf_say.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,15 +46,12 @@ bool onoff(std::string_view v, bool& out, std::string& error)
 
 bool number(std::string_view v, int lo, int hi, int& out, std::string& error)
 {
-    int x = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
-    if (v.empty() || ec != std::errc() || p != v.data() + v.size() || x < lo || x > hi)
+    if (!pf_WholeNumber(v, lo, hi, out))
     {
         error = "needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                 ", not '" + std::string(v) + "'";
         return false;
     }
-    out = x;
     return true;
 }
 

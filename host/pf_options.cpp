@@ -5,6 +5,7 @@
 #include "host/pf_file.h"
 #include "host/pf_say.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -221,4 +222,16 @@ int pf_ParseOptions(const pf_OptionParser& p, int argc, char** argv)
         }
     }
     return PF_GO_ON;
+}
+
+bool pf_WholeNumber(std::string_view text, int lo, int hi, int& out)
+{
+    int x = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (ec != std::errc() || p != text.data() + text.size() || x < lo || x > hi)
+    {
+        return false;
+    }
+    out = x;
+    return true;
 }

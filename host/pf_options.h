@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 // --- a command's option table
 
@@ -35,7 +36,7 @@ struct pf_Option
     unsigned flags = 0; // PF_OPTION_FIRST
 };
 
-// The rows of those two, first in every command's table.
+// The rows of --help and --version, first in every command's table.
 constexpr pf_Option PF_HELP_ROW = {"--help", "-h", nullptr, "show this text and exit",
                                    PF_OPTION_HELP};
 constexpr pf_Option PF_VERSION_ROW = {"--version", nullptr, nullptr, "show the version and exit",
@@ -72,3 +73,8 @@ struct pf_OptionParser
     std::function<int()> firstdone = nullptr;
 };
 int pf_ParseOptions(const pf_OptionParser& parser, int argc, char** argv);
+
+// An option's or a setting's number: `text` whole a decimal number from `lo`
+// to `hi` ("-5", not "+5", " 5" or "5x"), into `out`; otherwise false and
+// `out` as it was.
+bool pf_WholeNumber(std::string_view text, int lo, int hi, int& out);

@@ -213,3 +213,26 @@ TEST(Options, FirstPassRowsComeBeforeEverythingAndEmptyNamesAreRefused)
         EXPECT_EQ(r.err, c.err);
     }
 }
+
+// The numbers of the program's options and of the config file's settings.
+TEST(Options, WholeNumbersAreTheWholeWordWithinTheirRange)
+{
+    const struct
+    {
+        const char* text;
+        bool taken;
+        int value;
+    } cases[] = {
+        {"7", true, 7},    {"-3", true, -3},         {"10", true, 10}, {"-5", true, -5},
+        {"11", false, 0},  {"-6", false, 0},         {"", false, 0},   {"-", false, 0},
+        {"+5", false, 0},  {" 5", false, 0},         {"5 ", false, 0}, {"5x", false, 0},
+        {"0x5", false, 0}, {"2147483648", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int out = 99;
+        EXPECT_EQ(pf_WholeNumber(c.text, -5, 10, out), c.taken);
+        EXPECT_EQ(out, c.taken ? c.value : 99);
+    }
+}
