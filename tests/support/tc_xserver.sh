@@ -7,6 +7,8 @@
 #   tc_finish         waits for it; STATUS is its exit status
 #   tc_findwindow     waits up to 30 s for the program's window and focuses it (WID)
 #   tc_xstop          ends the program and the server, if running
+#   tc_waitfile FILE TEXT  waits (up to 10 s) until FILE holds exactly TEXT (a
+#                     recording the program writes as keys arrive)
 XPID=
 RUNPID=
 
@@ -81,4 +83,13 @@ tc_xprogram()
     fi
     tc_scratch tc_xstop
     tc_xserver || { echo "FAIL: cannot start Xvfb"; exit 1; }
+}
+
+tc_waitfile()
+{
+    for _ in $(seq 100); do
+        [ "$(cat "$1" 2> /dev/null)" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }

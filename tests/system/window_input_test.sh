@@ -23,16 +23,6 @@ tc_xprogram
 # No config file of the person running the tests takes part.
 export XDG_CONFIG_HOME=$WORK/config
 
-# waitfile FILE TEXT: waits (up to 10 s) until FILE holds exactly TEXT.
-waitfile()
-{
-    for _ in $(seq 100); do
-        [ "$(cat "$1" 2> /dev/null)" = "$2" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # steady FILE: grabs the window into FILE once two grabs in a row agree.
 steady()
 {
@@ -67,7 +57,7 @@ A=$WORK/wasd
 tc_start "$A" "$TC" --data "$DATA" --scale 2 --keymap wasd --record keys.txt
 if tc_findwindow; then
     xdotool key --delay 40 w a s d
-    waitfile "$A/keys.txt" '{up}{left}{down}{right}' || fail "w a s d recorded '$(cat "$A/keys.txt")'"
+    tc_waitfile "$A/keys.txt" '{up}{left}{down}{right}' || fail "w a s d recorded '$(cat "$A/keys.txt")'"
     steady "$WORK/wasd.png"
     H=$WORK/arrows
     mkdir -p "$H"
@@ -78,7 +68,7 @@ if tc_findwindow; then
         fail "the picture after w a s d is not the arrows' picture: $MSG"
     fi
     xdotool key shift+w
-    waitfile "$A/keys.txt" '{up}{left}{down}{right}W' || fail "Shift+W recorded '$(cat "$A/keys.txt")'"
+    tc_waitfile "$A/keys.txt" '{up}{left}{down}{right}W' || fail "Shift+W recorded '$(cat "$A/keys.txt")'"
     ended "$A" '{up}{left}{down}{right}W'
 else
     fail "the window did not appear: $(cat "$A/err")"
@@ -93,13 +83,13 @@ if tc_findwindow; then
     xdotool mousemove --window "$WID" 320 240 click 1
     sleep 0.5
     xdotool mousemove_relative -- 100 0
-    waitfile "$M/keys.txt" '{right}{right}' || fail "motion right recorded '$(cat "$M/keys.txt")'"
+    tc_waitfile "$M/keys.txt" '{right}{right}' || fail "motion right recorded '$(cat "$M/keys.txt")'"
     xdotool mousemove_relative -- -100 0
-    waitfile "$M/keys.txt" '{right}{right}{left}{left}' || fail "motion left recorded '$(cat "$M/keys.txt")'"
+    tc_waitfile "$M/keys.txt" '{right}{right}{left}{left}' || fail "motion left recorded '$(cat "$M/keys.txt")'"
     xdotool click 4
     sleep 0.3
     xdotool click 5
-    waitfile "$M/keys.txt" '{right}{right}{left}{left}{up}{down}' || fail "the wheel recorded '$(cat "$M/keys.txt")'"
+    tc_waitfile "$M/keys.txt" '{right}{right}{left}{left}{up}{down}' || fail "the wheel recorded '$(cat "$M/keys.txt")'"
     ended "$M" '{right}{right}{left}{left}{up}{down}'
 else
     fail "the window did not appear: $(cat "$M/err")"
@@ -146,7 +136,7 @@ cp "$SRC/tests/fixtures/sdksample.map" "$S/view.map"
 tc_start "$S" "$TC" --data "$DATA" --scale 1 --record keys.txt view.map
 if tc_findwindow; then
     xdotool key --delay 40 Up Down Left Right 8
-    waitfile "$S/keys.txt" '82468' || fail "the arrows in the sector viewer recorded '$(cat "$S/keys.txt")'"
+    tc_waitfile "$S/keys.txt" '82468' || fail "the arrows in the sector viewer recorded '$(cat "$S/keys.txt")'"
     ended "$S" '82468'
     grep -q '^Duzedide.Map tem 4 sectors e 27 walls$' "$S/out" || fail "view.map was not the map viewed: $(cat "$S/out")"
 else

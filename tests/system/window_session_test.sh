@@ -19,16 +19,6 @@ DATA=$BUILD/data
 . "$SRC/tests/support/tc_xserver.sh"
 tc_xprogram
 
-# waitfile FILE TEXT: waits (up to 10 s) until FILE holds exactly TEXT.
-waitfile()
-{
-    for _ in $(seq 100); do
-        [ "$(cat "$1" 2> /dev/null)" = "$2" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # --- Record in the window, replay headless.
 # First-person walk, the map view with its keys, back to first person, map again.
 XKEYS="Up Up Up Left w f Up 2 Up Left plus g G Right 1 Right Up 2 minus Down"
@@ -37,7 +27,7 @@ A=$WORK/window
 tc_start "$A" "$TC" --data "$DATA" --scale 2 --record keys.txt
 if tc_findwindow; then
     xdotool key --delay 40 $XKEYS
-    waitfile "$A/keys.txt" "$RECORDED" || fail "the recording holds '$(cat "$A/keys.txt")', not $RECORDED"
+    tc_waitfile "$A/keys.txt" "$RECORDED" || fail "the recording holds '$(cat "$A/keys.txt")', not $RECORDED"
     # The picture after the last key is drawn once it is read: grab until two agree.
     /usr/bin/import -window "$WID" "$WORK/last.png" 2> /dev/null
     for _ in $(seq 20); do
@@ -69,7 +59,7 @@ C=$WORK/interrupted
 tc_start "$C" "$TC" --data "$DATA" --scale 1 --record keys.txt
 if tc_findwindow; then
     xdotool key --delay 40 Up Left 2 Up
-    waitfile "$C/keys.txt" '{up}{left}2{up}' || fail "before Ctrl+C the recording holds '$(cat "$C/keys.txt")'"
+    tc_waitfile "$C/keys.txt" '{up}{left}2{up}' || fail "before Ctrl+C the recording holds '$(cat "$C/keys.txt")'"
     kill -INT "$RUNPID"
     tc_finish
     [ "$(cat "$C/keys.txt")" = '{up}{left}2{up}{esc}' ] ||
