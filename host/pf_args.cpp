@@ -1,4 +1,6 @@
-// Option table and parser; every option is documented where it is listed.
+// The program's option table and what each option does; every option is
+// documented where it is listed, and the table parses, makes --help and the
+// manual page's options.
 
 #include "host/pf_args.h"
 
@@ -11,11 +13,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace
 {
@@ -263,16 +263,16 @@ int takeoption(Command& c, int id, const std::string& value)
 // A word that is no option: tilecast FILE.map is the same as --map FILE.
 int takeword(Command& c, const std::string& word)
 {
-    if (word != "-" && ismapfile(word))
-    {
-        c.opt.map = word;
-        return PF_GO_ON;
-    }
     if (word == "-")
     {
         return pf_UsageError("tilecast", "unknown option -");
     }
-    return pf_UsageError("tilecast", "unknown argument (not a .map file) %s", word.c_str());
+    if (!ismapfile(word))
+    {
+        return pf_UsageError("tilecast", "unknown argument (not a .map file) %s", word.c_str());
+    }
+    c.opt.map = word;
+    return PF_GO_ON;
 }
 
 // The config file, read once the first pass has found --config or
