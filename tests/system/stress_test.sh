@@ -46,11 +46,23 @@ fi
 out="$build/stress"
 mkdir -p "$out"
 
+# Any code at all, for a key picker's roll R: below LIMIT a raw code 0..255
+# (not ESC, which would end the run early), else an extended key with any
+# scan code.
+anycode() {
+    if [ "$1" -lt "$2" ]; then
+        local c=$((RANDOM % 256))
+        [ $c -eq 27 ] && c=26
+        printf '{#%d}' $c
+    else
+        printf '{#0}{#%d}' $((RANDOM % 256))
+    fi
+}
+
 # One key of the grid-world views, in key script notation. Mostly the keys
 # that do something (arrows, view switches, settings, zoom), long walks that
 # leave the grid and reach the ends of the 16-bit range, and now and then any
-# code at all: a raw code 0..255 (not ESC, which would end the run early) or
-# an extended key with any scan code.
+# code at all (anycode).
 gridkey() {
     local r=$((RANDOM % 100))
     if [ $r -lt 30 ]; then
@@ -68,12 +80,8 @@ gridkey() {
     elif [ $r -lt 64 ]; then
         local a=(+ - k L l K)
         printf '{%s*%d}' "${a[RANDOM % 6]}" $((RANDOM % 300))
-    elif [ $r -lt 86 ]; then
-        local c=$((RANDOM % 256))
-        [ $c -eq 27 ] && c=26
-        printf '{#%d}' $c
     else
-        printf '{#0}{#%d}' $((RANDOM % 256))
+        anycode $r 86
     fi
 }
 
@@ -86,12 +94,8 @@ sectorkey() {
     elif [ $r -lt 66 ]; then
         local a=(4 8 6 2)
         printf '{%s*%d}' "${a[RANDOM % 4]}" $((RANDOM % 400))
-    elif [ $r -lt 90 ]; then
-        local c=$((RANDOM % 256))
-        [ $c -eq 27 ] && c=26
-        printf '{#%d}' $c
     else
-        printf '{#0}{#%d}' $((RANDOM % 256))
+        anycode $r 90
     fi
 }
 
