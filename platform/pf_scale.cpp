@@ -8,6 +8,7 @@
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 namespace
@@ -40,9 +41,13 @@ void lookup(const std::uint8_t* pixels, const std::uint32_t* lut, std::uint32_t*
     }
 }
 
+// Asked of the C library, which learnt the processor's features when the
+// program was loaded. __builtin_cpu_supports would link in a constructor that
+// asks the processor itself at every start, a dozen CPUID instructions, each
+// a trip to the hypervisor in a virtual machine (about 0.07 ms in all).
 bool hasavx2()
 {
-    static const bool yes = __builtin_cpu_supports("avx2");
+    static const bool yes = CPU_FEATURE_ACTIVE(AVX2);
     return yes;
 }
 #endif
