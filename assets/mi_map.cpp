@@ -111,19 +111,32 @@ class Bytes
     // The common case of a row, read straight from the buffer: from value j
     // of the row on, each value that is an optional sign and 1 to 6 digits
     // (which stay below the general reader's cap) followed by another byte
-    // inside the buffer, and that fits in 16 bits, goes into row[j], and the
-    // white space after it is passed, up to the next byte that is not or to
-    // the end of the buffer, where skipspace() goes on. The byte after the
-    // buffer's last is a 0, which is neither white space nor a digit, so
-    // these loops stop there by themselves. Each value taken is taken as
-    // number() and skipspace() would take it, and nothing of the first value
-    // that is not the common case is: the general reader takes that one. The
-    // index of that value, or cx when the row is done.
+    // inside the buffer, most often one digit and a space, and that fits in
+    // 16 bits goes into row[j], and the white space after it is passed, up
+    // to the next byte that is not or to the end of the buffer, where
+    // skipspace() goes on. The byte after the buffer's last is a 0, which is
+    // neither white space nor a digit, so these loops stop there by
+    // themselves. Each value taken is taken as number() and skipspace()
+    // would take it, and nothing of the first value that is not the common
+    // case is: the general reader takes that one. The index of that value,
+    // or cx when the row is done.
     long quickrow(std::int16_t* row, long j, long cx)
     {
         const unsigned char* p = at;
         while (j < cx)
         {
+            // One digit and white space: the common case of the common case.
+            const unsigned one = static_cast<unsigned>(*p - '0');
+            if (one <= 9 && spaces[p[1]])
+            {
+                row[j++] = static_cast<std::int16_t>(one);
+                p += 2;
+                while (spaces[*p])
+                {
+                    p++;
+                }
+                continue;
+            }
             const unsigned char* q = p;
             bool negative = false;
             if (*q == '-' || *q == '+')
