@@ -125,8 +125,8 @@ int main(int argc, char** argv)
         pf_SetFileAlias(q_mapfile, opt.map);
     }
     std::string error;
-    // Looked for only when an output must be held against them: that takes
-    // dozens of file look-ups, a tenth of a start-up.
+    // The world's files are gathered only when an output must be held
+    // against them: that takes dozens of look-ups, about 0.1 ms of a start.
     if (pf_HasOutputs(opt))
     {
         opt.inputs = worldfiles(opt);
