@@ -240,7 +240,8 @@ std::string pf_WindowHelp()
            "F1 in either shows the keys of the view over the picture. A gamepad's d-pad\n"
            "and left stick give the arrows, Start Esc and Back 2.\n"
            "\nSettings (scale, fullscreen, keymap, key and gamepad bindings, mouse, data\n"
-           "folder) are read from $XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
+           "folder, the terminal's colours) are read from\n"
+           "$XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
            "~/.config/tilecast/tilecast.conf; tilecast --print-config shows them all.\n";
 }
 

@@ -489,33 +489,47 @@ bool owed = false; // a picture was left undrawn for the keys after it
 // background or a full block in front. Of these, a cell takes the one that
 // needs the fewest colour changes from what the terminal is set to. Four
 // bytes each, so that a glyph is copied whole whatever its length.
-const char UPPER[4] = "\xe2\x96\x80"; // U+2580
-const char LOWER[4] = "\xe2\x96\x84"; // U+2584
-const char FULL[4] = "\xe2\x96\x88";  // U+2588
-const char SPACE[4] = " ";
+enum Glyph
+{
+    UPPER,
+    LOWER,
+    FULL,
+    SPACE
+};
+const char glyphtext[4][4] = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", " "};
+const std::uint8_t glyphbytes[4] = {3, 3, 3, 1};
 
 // The most a cell adds to the output: a cursor position (ESC [ row ; col H,
-// five digits each), a colour sequence of two colours (ESC [ 16 ; 16 m) and
-// a glyph of four bytes.
+// five digits each), a colour sequence of two colours (ESC [ 16 ; 16 m, each
+// colour's text copied whole) and a glyph of four bytes.
 constexpr std::size_t CELLROOM = 2 + 5 + 1 + 5 + 1 + 2 + 16 + 1 + 16 + 1 + 4;
 
 // While a picture is written the terminal's output processing is off: the
 // picture holds no line ends for it to turn into two bytes, and the
 // terminal driver then takes the bytes as they are instead of looking at
-// each one.
+// each one. The settings are read once for each opening.
+bool outread = false;
+termios outplain;
 void plainoutput(bool on)
 {
     if (on)
     {
-        termios t;
-        if (::tcgetattr(STDOUT_FILENO, &t) != 0 || !(t.c_oflag & OPOST))
+        if (!outread)
+        {
+            if (::tcgetattr(STDOUT_FILENO, &outsaved) != 0)
+            {
+                return;
+            }
+            outread = true;
+            outplain = outsaved;
+            outplain.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        }
+        if (!(outsaved.c_oflag & OPOST))
         {
             return;
         }
-        outsaved = t;
-        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         rawout = 1;
-        ::tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &outplain);
     }
     else if (rawout)
     {
@@ -524,40 +538,28 @@ void plainoutput(bool on)
     }
 }
 
-void drawnow()
+// The cells whose pixels changed. What a cell keeps of each pixel, and what
+// the terminal's colours are compared as, is the colour (24-bit colour) or
+// the index, whose entry holds its colour (PALETTE). The choices are made
+// without branches where the picture decides them, so that a processor's
+// guesses do not fail at every other cell.
+template <bool PALETTE> void drawcells(const std::uint8_t* picture, const std::uint32_t* colour)
 {
-    owed = false;
-    plainoutput(true);
-    if (resized)
+    const auto key = [colour](int i)
     {
-        fit();
-        clearall();
-    }
-    const pf_Picture shown = pf_GetPicture();
-    const std::uint32_t* colour = shown.rgb;
-    const std::uint8_t* picture = shown.pixels;
-    // What a cell keeps of each pixel, and what the terminal's colours are
-    // compared as: the colour (24-bit colour) or the index, whose entry
-    // holds its colour (palette form).
-    std::uint32_t key[256];
-    if (form == Form::palette)
-    {
-        if (rechoose)
+        if constexpr (PALETTE)
         {
-            chooseentries(picture);
-            curfg = curbg = NOCOLOUR; // the entries set may hold other colours now
+            return static_cast<std::uint32_t>(i);
         }
-        loadentries(colour);
-        for (int i = 0; i < 256; i++)
+        else
         {
-            key[i] = static_cast<std::uint32_t>(i);
+            return colour[i];
         }
-    }
-    else
-    {
-        maketext(colour);
-        std::memcpy(key, colour, sizeof key);
-    }
+    };
+    std::uint32_t fg = curfg, bg = curbg;
+    const int last = geo.width - 1;
+    // After the last column of the terminal the cursor stays put.
+    const bool edge = geo.left + geo.width >= termcols;
     for (int r = 0; r < geo.height; r++)
     {
         const std::uint8_t* upper = picture + srcrow[2 * r] * PF_SCREENWIDTH;
@@ -568,8 +570,8 @@ void drawnow()
         {
             const int ui = upper[srccol[d]];
             const int li = lower[srccol[d]];
-            const std::uint32_t u = key[ui];
-            const std::uint32_t l = key[li];
+            const std::uint32_t u = key(ui);
+            const std::uint32_t l = key(li);
             Cell& cell = row[d];
             if (cell.fg == u && cell.bg == l)
             {
@@ -601,78 +603,70 @@ void drawnow()
                     *o++ = 'H';
                 }
             }
-            // The glyph, and the colours it needs in front (wantfg) and behind.
-            const char* glyph;
-            std::size_t glyphn = 3;
-            int wantfg = -1, wantbg = -1;
-            // A row's last cell is never a space: a terminal's copy of its
-            // screen (tmux's, for one) may drop spaces at the ends of lines.
-            if (u == l && d == geo.width - 1)
-            {
-                glyph = FULL;
-                wantfg = curfg != u ? ui : -1;
-            }
-            else if (u == l)
-            {
-                if (curbg == u)
-                {
-                    glyph = SPACE, glyphn = 1;
-                }
-                else if (curfg == u)
-                {
-                    glyph = FULL;
-                }
-                else
-                {
-                    glyph = SPACE, glyphn = 1, wantbg = ui;
-                }
-            }
-            else
-            {
-                const int upcost = (curfg != u) + (curbg != l);
-                const int downcost = (curfg != l) + (curbg != u);
-                if (downcost < upcost)
-                {
-                    glyph = LOWER;
-                    wantfg = curfg != l ? li : -1;
-                    wantbg = curbg != u ? ui : -1;
-                }
-                else
-                {
-                    glyph = UPPER;
-                    wantfg = curfg != u ? ui : -1;
-                    wantbg = curbg != l ? li : -1;
-                }
-            }
-            if (wantfg >= 0 || wantbg >= 0)
-            {
-                *o++ = '\033';
-                *o++ = '[';
-                if (wantfg >= 0)
-                {
-                    std::memcpy(o, fgtext[wantfg].text, sizeof fgtext[wantfg].text);
-                    o += fgtext[wantfg].n;
-                    curfg = key[wantfg];
-                }
-                if (wantbg >= 0)
-                {
-                    if (wantfg >= 0)
-                    {
-                        *o++ = ';';
-                    }
-                    std::memcpy(o, bgtext[wantbg].text, sizeof bgtext[wantbg].text);
-                    o += bgtext[wantbg].n;
-                    curbg = key[wantbg];
-                }
-                *o++ = 'm';
-            }
-            std::memcpy(o, glyph, 4);
-            o += glyphn;
+            // Two pixels alike: a space on the background, or a full block
+            // when only the foreground is right already, and always at a
+            // row's end (a terminal's copy of its screen, tmux's for one, may
+            // drop spaces at the ends of lines). Else the half block whose
+            // colours differ least from the terminal's.
+            const bool alike = u == l;
+            const bool full = alike && ((fg == u && bg != u) || d == last);
+            const bool down = (fg != l) + (bg != u) < (fg != u) + (bg != l);
+            const int glyph = alike ? (full ? FULL : SPACE) : (down ? LOWER : UPPER);
+            const int f = down ? li : ui; // the index in front, and behind
+            const int b = down ? ui : li;
+            const std::uint32_t fk = down ? l : u, bk = down ? u : l;
+            const bool needf = alike ? full && fg != u : fg != fk;
+            const bool needb = alike ? !full && bg != u : bg != bk;
+            // ESC [ front ; behind m, each part kept only when needed.
+            char* const sequence = o;
+            o[0] = '\033';
+            o[1] = '[';
+            o += 2;
+            std::memcpy(o, fgtext[f].text, sizeof fgtext[f].text);
+            o += needf ? fgtext[f].n : 0;
+            *o = ';';
+            o += needf && needb;
+            std::memcpy(o, bgtext[b].text, sizeof bgtext[b].text);
+            o += needb ? bgtext[b].n : 0;
+            *o++ = 'm';
+            o = needf || needb ? o : sequence;
+            fg = needf ? fk : fg;
+            bg = needb ? bk : bg;
+            std::memcpy(o, glyphtext[glyph], 4);
+            o += glyphbytes[glyph];
             outn = static_cast<std::size_t>(o - out);
             cell = {u, l};
-            // After the last column of the terminal the cursor stays put.
-            cursor = geo.left + d + 1 < termcols ? d + 1 : -1;
+            cursor = d == last && edge ? -1 : d + 1;
         }
+    }
+    curfg = fg;
+    curbg = bg;
+}
+
+void drawnow()
+{
+    owed = false;
+    plainoutput(true);
+    if (resized)
+    {
+        fit();
+        clearall();
+    }
+    const pf_Picture shown = pf_GetPicture();
+    if (form == Form::palette)
+    {
+        if (rechoose)
+        {
+            chooseentries(shown.pixels);
+            curfg = curbg = NOCOLOUR; // the entries set may hold other colours now
+        }
+        loadentries(shown.rgb);
+        drawcells<true>(shown.pixels, shown.rgb);
+    }
+    else
+    {
+        maketext(shown.rgb);
+        drawcells<false>(shown.pixels, shown.rgb);
     }
     flush();
     plainoutput(false);
@@ -1151,6 +1145,7 @@ bool pf_term_Open(std::string& error, pf_TermColours colours)
                ? Form::palette
                : Form::truecolour;
     textmade = false;
+    outread = false;
     forgetentries();
     rechoose = true;
 
