@@ -299,7 +299,7 @@ Form form = Form::truecolour;
 // front ("38;2;R;G;B", or in the palette form "31", "91", "38;5;N") and behind:
 // a picture needs thousands of them, so they are made once, for each palette
 // (24-bit colour) or each choice of entries (palette form).
-struct ColourText
+struct alignas(32) ColourText // one shift to index, one load to copy
 {
     char text[16]; // not terminated: "38;2;255;255;255" fills it
     std::uint8_t n;
@@ -503,6 +503,7 @@ const std::uint8_t glyphbytes[4] = {3, 3, 3, 1};
 // five digits each), a colour sequence of two colours (ESC [ 16 ; 16 m, each
 // colour's text copied whole) and a glyph of four bytes.
 constexpr std::size_t CELLROOM = 2 + 5 + 1 + 5 + 1 + 2 + 16 + 1 + 16 + 1 + 4;
+static_assert(MAXCOLS * CELLROOM < sizeof out, "a row of cells fits in the output buffer");
 
 // While a picture is written the terminal's output processing is off: the
 // picture holds no line ends for it to turn into two bytes, and the
@@ -556,17 +557,25 @@ template <bool PALETTE> void drawcells(const std::uint8_t* picture, const std::u
             return colour[i];
         }
     };
+    // Held here, not in the globals: every byte written through o could be
+    // one of them as far as the compiler knows, and would have them read again.
     std::uint32_t fg = curfg, bg = curbg;
-    const int last = geo.width - 1;
+    const int width = geo.width, left = geo.left, top = geo.top;
+    const int last = width - 1;
     // After the last column of the terminal the cursor stays put.
-    const bool edge = geo.left + geo.width >= termcols;
+    const int stays = left + width >= termcols ? last : -1;
     for (int r = 0; r < geo.height; r++)
     {
         const std::uint8_t* upper = picture + srcrow[2 * r] * PF_SCREENWIDTH;
         const std::uint8_t* lower = picture + srcrow[2 * r + 1] * PF_SCREENWIDTH;
         Cell* row = drawn[r];
         int cursor = -1; // the cell the cursor stands on, on this row (-1: unknown)
-        for (int d = 0; d < geo.width; d++)
+        if (outn + static_cast<std::size_t>(width) * CELLROOM > sizeof out)
+        {
+            flush();
+        }
+        char* o = out + outn;
+        for (int d = 0; d < width; d++)
         {
             const int ui = upper[srccol[d]];
             const int li = lower[srccol[d]];
@@ -577,11 +586,6 @@ template <bool PALETTE> void drawcells(const std::uint8_t* picture, const std::u
             {
                 continue;
             }
-            if (outn + CELLROOM > sizeof out)
-            {
-                flush();
-            }
-            char* o = out + outn;
             if (cursor != d)
             {
                 *o++ = '\033';
@@ -597,9 +601,9 @@ template <bool PALETTE> void drawcells(const std::uint8_t* picture, const std::u
                 }
                 else
                 {
-                    o = decimal(o, static_cast<unsigned>(geo.top + r + 1));
+                    o = decimal(o, static_cast<unsigned>(top + r + 1));
                     *o++ = ';';
-                    o = decimal(o, static_cast<unsigned>(geo.left + d + 1));
+                    o = decimal(o, static_cast<unsigned>(left + d + 1));
                     *o++ = 'H';
                 }
             }
@@ -634,10 +638,10 @@ template <bool PALETTE> void drawcells(const std::uint8_t* picture, const std::u
             bg = needb ? bk : bg;
             std::memcpy(o, glyphtext[glyph], 4);
             o += glyphbytes[glyph];
-            outn = static_cast<std::size_t>(o - out);
             cell = {u, l};
-            cursor = d == last && edge ? -1 : d + 1;
+            cursor = d == stays ? -1 : d + 1;
         }
+        outn = static_cast<std::size_t>(o - out);
     }
     curfg = fg;
     curbg = bg;
