@@ -23,6 +23,7 @@ enum Opt
 {
     HEADLESS,
     TERMINAL,
+    TERM_COLOURS,
     KEYS,
     KEYS_FILE,
     FRAMES,
@@ -53,10 +54,16 @@ const pf_Option options[] = {
      "to --frames (each of these three options implies --headless)",
      HEADLESS},
     {"--terminal", nullptr, nullptr,
-     "play in this terminal: the picture in 24-bit colour half-block characters, keys "
-     "read from the terminal, Ctrl+C ends; the default when there is no display but "
-     "standard input and output are a terminal",
+     "play in this terminal: the picture in half-block characters in colour "
+     "(--term-colours), keys read from the terminal, Ctrl+C ends; the default when there "
+     "is no display but standard input and output are a terminal",
      TERMINAL},
+    {"--term-colours", nullptr, "MODE",
+     "the terminal's colours: 24bit (24-bit colour sequences), palette (the world's "
+     "palette loaded into the terminal's 256 colours with OSC 4 and put back at the end: "
+     "about half the bytes, for a terminal that takes OSC 4), or auto (the default): "
+     "palette in tmux 3.3 or later, else 24bit",
+     TERM_COLOURS},
     {"--keys", nullptr, "SCRIPT",
      "keys for a headless run, in the key script notation below; when they "
      "are used up every further key read gives ESC, so the program always ends",
@@ -192,6 +199,13 @@ int takeoption(Command& c, int id, const std::string& value)
         break;
     case TERMINAL:
         opt.terminal = true;
+        break;
+    case TERM_COLOURS:
+        if (!pf_config_TermColours(value, opt, error))
+        {
+            return pf_UsageError("tilecast", "--term-colours needs auto, 24bit or palette, not %s",
+                                 value.c_str());
+        }
         break;
     case KEYS:
         opt.keys = value;
@@ -370,7 +384,8 @@ std::string pf_WindowHelp()
            "F1 in either shows the keys of the view over the picture. A gamepad's d-pad\n"
            "and left stick give the arrows, Start Esc and Back 2.\n"
            "\nSettings (scale, fullscreen, keymap, key and gamepad bindings, mouse, data\n"
-           "folder) are read from $XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
+           "folder, the terminal's colours) are read from\n"
+           "$XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
            "~/.config/tilecast/tilecast.conf; tilecast --print-config shows them all.\n";
 }
 

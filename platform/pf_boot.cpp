@@ -108,7 +108,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     // A recording, a GIF or a frame may go into a FIFO whose reader can go
     // away while the run goes: the writes then fail (and are said so, once)
     // instead of the signal ending the program on the spot.
-    if (!opt.record.empty() || !opt.gif.empty() || !opt.frames.empty())
+    if (pf_HasOutputs(opt))
     {
         std::signal(SIGPIPE, SIG_IGN);
     }
@@ -154,7 +154,10 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     else if (!timedemo && (opt.terminal || (!havedisplay() && pf_term_Available())))
     {
         // Over SSH there is no display, but the terminal itself can show the world.
-        if (!pf_term_Open(error))
+        const pf_TermColours colours = opt.termcolours == "palette" ? pf_TermColours::palette
+                                       : opt.termcolours == "24bit" ? pf_TermColours::truecolour
+                                                                    : pf_TermColours::automatic;
+        if (!pf_term_Open(error, colours))
         {
             return false;
         }

@@ -122,7 +122,8 @@ TEST(Cli, ReadmeShowsTheHelpAsItIs)
 
 TEST(Cli, UsageErrorsExitWithStatusTwo)
 {
-    for (const char* args : {"--bogus", "--task", "--task five", "--scale 99", "extra"})
+    for (const char* args :
+         {"--bogus", "--task", "--task five", "--scale 99", "extra", "--term-colours 256"})
     {
         Outcome r = tilecast(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -169,6 +170,7 @@ TEST(Cli, EachBadCommandLineSaysWhatIsWrong)
         {"--gif-delay 19", "--gif-delay needs a whole number from 20 to 655350, not 19"},
         {"--max-walls 9000", "--max-walls needs a whole number from 1024 to 8192, not 9000"},
         {"--keymap qwerty", "--keymap needs default or wasd, not qwerty"},
+        {"--term-colours 256", "--term-colours needs auto, 24bit or palette, not 256"},
         {"--terminal --keys x",
          "--terminal cannot be combined with --headless, --keys, --keys-file, --frames or --gif"},
         {"--map x.map --task 2",
