@@ -1,7 +1,8 @@
 // The GIF writer: the header, the screen descriptor with the file's colour
 // table and the loop extension go out with the first picture, then for every
 // picture a graphics control block (delay, "leave in place") and the image of
-// its changed rectangle, LZW-coded here. Each picture's bytes are gathered
+// its changed rectangle, LZW-coded here (the codes are our own; any GIF
+// decoder gives back the pictures exactly). Each picture's bytes are gathered
 // and written at once; giflib gives the words of the messages.
 
 #include "host/pf_gif.h"
@@ -10,12 +11,14 @@
 #include "host/pf_say.h"
 #include "platform/pf_pc.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <gif_lib.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -167,99 +170,190 @@ Rect changed(const std::uint8_t* pixels, const std::uint8_t* dac6)
     return r;
 }
 
-// LZW coding of 8-bit pixels as GIF has it: codes of 9 bits at first, one
-// more each time the next free code reaches the next power of two, up to 12;
-// 256 clears the table, 257 ends the image. Codes go out least significant
-// bit first, in sub-blocks of up to 255 bytes.
+// LZW coding of 8-bit pixels as GIF has it: 256 clears the table, 257 ends
+// the image, and code k >= 258 stands for the string of an earlier code p
+// followed by a pixel c. Codes go out least significant bit first, in
+// sub-blocks of up to 255 bytes, each as wide as the decoder then reads it:
+// 9 bits after a clear, one more once its table reaches the next power of
+// two, up to 12.
 //
-// The string table: code k >= 258 stands for the string of code p followed
-// by the pixel c. It is an open hash of (p, c) pairs with their codes, a slot
-// holding p << 20 | c << 12 | k, or EMPTY, which no pair can make (p is at
-// most 4094); a clear empties it. Each pixel's look-up waits on the one
-// before, so the table is kept small enough for the processor's nearer caches
-// (a slot for every pair would be 2 MB, and each look-up a trip to memory),
-// and the slot of a pair is cheap to work out from the code just found.
+// Each pixel's look-up in the string table waits on the one before, and
+// whether a string ends there is past the processor's guessing. So the
+// rectangle's pixels, taken row after row, are cut into PARTS runs coded side
+// by side, each with a table of its own: a clear between two runs starts the
+// decoder's table afresh, so no run's codes depend on another's, and the
+// processor works on two look-ups at once. A run's table is a hash of
+// (p, c) pairs without probing: a new pair takes its slot whoever had it, and
+// the string it pushes out is simply not found again (a little compression
+// lost, never a wrong code: every code put out stands for the string the
+// decoder has for it). With one slot to look at, a look-up is one load and a
+// few operations and no branch: a string found moves on, and one that ends
+// puts out its code and enters the longer one, by masks.
 class Lzw
 {
   public:
     void image(const std::uint8_t* pixels, const Rect& r)
     {
-        // The coder's state is held in locals for the loop. The codes are
-        // gathered in a 64-bit word that is stored whole after each code and
-        // moved on by the bytes it has filled.
-        std::uint32_t next = FIRST, size = 9;
-        std::uint64_t bits = 0;
-        std::uint32_t nbits = 0;
+        const int width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+        const std::uint8_t* src = pixels + r.top * PF_SCREENWIDTH;
+        if (width < PF_SCREENWIDTH)
+        {
+            for (int y = 0; y < height; y++)
+            {
+                std::memcpy(box + y * width, src + y * PF_SCREENWIDTH + r.left,
+                            static_cast<std::size_t>(width));
+            }
+            src = box;
+        }
+        const auto total = static_cast<std::uint32_t>(width * height);
+        const int runs = total >= PARTS * MINRUN ? PARTS : 1;
+        if (runs == PARTS)
+        {
+            sidebyside(src, total);
+        }
+        else
+        {
+            Run one = begin(0, src[0]);
+            for (std::uint32_t i = 1; i < total; i++)
+            {
+                step(one, src[i], slots[0]);
+            }
+            *one.code++ = static_cast<std::uint16_t>(one.prefix);
+            ends[0] = one.code;
+        }
+        pack(runs);
+    }
+
+  private:
+    // The table is cleared before its last code, 4095, is given, so that the
+    // decoder's table never needs a 13th bit.
+    static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
+    static constexpr int PARTS = 2;
+    static constexpr std::uint32_t MINRUN = 64; // smaller rectangles are one run
+    static constexpr int SLOTBITS = 15;         // eight times the codes there can be
+    static constexpr std::uint32_t SLOTS = 1u << SLOTBITS;
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
+    // The codes of a run: at most one a pixel, a clear every 3837 codes, its
+    // last and the clear after it.
+    static constexpr std::uint32_t RUNCODES = PF_SCREENSIZE / PARTS + 64;
+
+    struct Run
+    {
+        std::uint16_t* code; // where its next code goes
+        std::uint32_t prefix;
+        std::uint32_t next; // the code the next new string gets
+    };
+
+    Run begin(int k, std::uint8_t first)
+    {
+        std::memset(slots[k], 0xFF, sizeof slots[k]);
+        return Run{codes[k], first, FIRST};
+    }
+
+    // The slot of (p, c) is p ^ pixelmix(c), pixelmix(c) the top bits of c
+    // times a constant near 2^32 over the golden ratio: the next pixel's
+    // look-up needs only an exclusive or after the load that found p, and
+    // pairs of one pixel never share a slot.
+    static std::uint32_t pixelmix(std::uint32_t c)
+    {
+        return (c * 2654435761u) >> (32 - SLOTBITS);
+    }
+
+    // One pixel of a run. A slot holds p << 20 | c << 12 | k, or EMPTY, which
+    // no pair can make (p is at most 4094); a slot exclusive-or the pair
+    // shifted to its place is below 4096, and is then the code, only where
+    // it holds that pair.
+    [[gnu::always_inline]] static void step(Run& run, std::uint32_t c, std::uint32_t* table)
+    {
+        const std::uint32_t pair = (run.prefix << 8 | c) << 12;
+        const std::uint32_t h = run.prefix ^ pixelmix(c);
+        const std::uint32_t slot = table[h];
+        const std::uint32_t x = slot ^ pair;
+        if (run.next == LASTCODE) [[unlikely]]
+        {
+            // The table is full: the string that ends next goes out with a clear.
+            if (x < 4096)
+            {
+                run.prefix = x;
+                return;
+            }
+            *run.code++ = static_cast<std::uint16_t>(run.prefix);
+            *run.code++ = CLEAR;
+            run.next = FIRST;
+            std::memset(table, 0xFF, SLOTS * sizeof table[0]);
+            run.prefix = c;
+            return;
+        }
+        // ended: all ones where the string ends at this pixel, else 0.
+        const std::uint32_t ended = static_cast<std::uint32_t>(x < 4096) - 1u;
+        *run.code = static_cast<std::uint16_t>(run.prefix);
+        run.code += ended & 1;
+        table[h] = slot ^ ((x ^ run.next) & ended); // the slot, or pair | next
+        run.next -= ended;
+        run.prefix = ((x ^ c) & ~ended) ^ c; // the code found, or c
+    }
+
+    // The PARTS runs of a rectangle of at least PARTS * MINRUN pixels, the
+    // last taking the few pixels over; the state of each in registers.
+    void sidebyside(const std::uint8_t* src, std::uint32_t total)
+    {
+        sidebyside(src, total, std::make_index_sequence<PARTS>());
+    }
+    template <std::size_t... K>
+    void sidebyside(const std::uint8_t* src, std::uint32_t total, std::index_sequence<K...>)
+    {
+        const std::uint32_t len = total / PARTS;
+        Run run[PARTS] = {begin(K, src[K * len])...};
+        std::uint32_t* const t = slots[0];
+        for (const std::uint8_t *p = src + 1, *e = src + len; p < e; p++)
+        {
+            (step(run[K], p[K * len], t + K * SLOTS), ...);
+        }
+        for (std::uint32_t i = PARTS * len; i < total; i++)
+        {
+            step(run[PARTS - 1], src[i], t + (PARTS - 1) * SLOTS);
+        }
+        for (int k = 0; k < PARTS; k++)
+        {
+            *run[k].code++ = static_cast<std::uint16_t>(run[k].prefix);
+            if (k + 1 < PARTS)
+            {
+                *run[k].code++ = CLEAR; // the next run starts from an empty table
+            }
+            ends[k] = run[k].code;
+        }
+    }
+
+    // The image's data: the minimum code size, then the codes of the runs in
+    // turn between a first clear and the end, in sub-blocks. The codes are
+    // gathered in a 64-bit word that is stored whole after each code and
+    // moved on by the bytes it has filled.
+    void pack(int runs)
+    {
+        std::uint64_t bits = CLEAR;
+        std::uint32_t nbits = 9;
         std::uint8_t* at = packed;
+        // j: the codes since the last clear. The decoder has then made
+        // j - 1 strings, its next code is 257 + j, and it reads codes as wide
+        // as that (a clear or the end included).
+        std::uint32_t j = 0;
         auto put = [&](std::uint32_t code)
         {
             bits |= static_cast<std::uint64_t>(code) << nbits;
-            nbits += size;
+            nbits += static_cast<std::uint32_t>(std::bit_width(257 + j));
             std::memcpy(at, &bits, sizeof bits);
             at += nbits >> 3;
             bits >>= nbits & ~7u;
             nbits &= 7;
+            j = code == CLEAR ? 0 : j + 1;
         };
-        std::memset(slots, 0xFF, sizeof slots);
-        put(CLEAR);
-        std::uint32_t prefix = pixels[r.top * PF_SCREENWIDTH + r.left];
-        bool first = true;
-        for (int y = r.top; y <= r.bottom; y++)
+        for (int k = 0; k < runs; k++)
         {
-            const std::uint8_t* row = pixels + y * PF_SCREENWIDTH;
-            for (int x = first ? r.left + 1 : r.left; x <= r.right; x++)
+            for (const std::uint16_t* c = codes[k]; c < ends[k]; c++)
             {
-                const std::uint32_t c = row[x];
-                const std::uint32_t key = prefix << 8 | c;
-                std::uint32_t h = prefix ^ pixelmix(c);
-                std::uint32_t slot = slots[h];
-                // The look-up's one test in the common case, a string found
-                // at its first slot: EMPTY matches no pair.
-                bool found;
-                for (;;)
-                {
-                    if (slot >> 12 == key)
-                    {
-                        found = true;
-                        break;
-                    }
-                    if (slot == EMPTY)
-                    {
-                        found = false;
-                        break;
-                    }
-                    h = (h + STEP) & (SLOTS - 1);
-                    slot = slots[h];
-                }
-                if (found)
-                {
-                    prefix = slot & 0xFFF;
-                    continue;
-                }
-                // Not in the table: the prefix goes out, and the string one
-                // pixel longer gets the next code.
-                put(prefix);
-                if (next < LASTCODE)
-                {
-                    if (next == 1u << size)
-                    {
-                        size++;
-                    }
-                    slots[h] = key << 12 | next;
-                    next++;
-                }
-                else
-                {
-                    put(CLEAR);
-                    next = FIRST;
-                    size = 9;
-                    std::memset(slots, 0xFF, sizeof slots);
-                }
-                prefix = c;
+                put(*c);
             }
-            first = false;
         }
-        put(prefix);
         put(END);
         if (nbits > 0)
         {
@@ -275,30 +369,13 @@ class Lzw
         out.push_back(0); // the end of the image's sub-blocks
     }
 
-  private:
-    // The table is cleared before its last code, 4095, is given: as giflib
-    // does, so that the files stay byte for byte what they were.
-    static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
-    static constexpr int SLOTBITS = 14; // four times the codes there can be
-    static constexpr std::uint32_t SLOTS = 1u << SLOTBITS;
-    static constexpr std::uint32_t STEP = 0x9E5;
-    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
-
-    // The slot of (p, c) is p ^ pixelmix(c), pixelmix(c) the top bits of c
-    // times a constant near 2^32 over the golden ratio: the next pixel's
-    // look-up needs only an exclusive or after the load that found p, and
-    // pairs of one pixel never share a slot. Those pairs' codes often come
-    // one after another, in neighbouring slots, so a taken slot sends the
-    // search a long step on rather than into them.
-    static std::uint32_t pixelmix(std::uint32_t c)
-    {
-        return (c * 2654435761u) >> (32 - SLOTBITS);
-    }
-
-    std::uint32_t slots[SLOTS]; // p << 20 | c << 12 | k, or 0
-    // The codes of one image, packed: at most one code a pixel, a clear
-    // every 3837 codes, and the last two, at 12 bits each; and the 8 bytes
-    // the last store of the gathering word may reach past them.
+    std::uint32_t slots[PARTS][SLOTS];
+    std::uint16_t codes[PARTS][RUNCODES];
+    std::uint16_t* ends[PARTS];      // past each run's last code
+    std::uint8_t box[PF_SCREENSIZE]; // a rectangle narrower than the screen, its rows together
+    // The codes packed: at most 12 bits each, one a pixel, a few clears and
+    // the end; and the 8 bytes the last store of the gathering word may reach
+    // past them.
     std::uint8_t packed[PF_SCREENSIZE * 2 + 8];
 };
 Lzw lzw;
