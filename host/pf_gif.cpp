@@ -11,7 +11,6 @@
 #include "host/pf_say.h"
 #include "platform/pf_pc.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -219,6 +218,7 @@ class Lzw
                 step(one, src[i], slots[0]);
             }
             *one.code++ = static_cast<std::uint16_t>(one.prefix);
+            *one.code++ = END;
             ends[0] = one.code;
         }
         pack(runs);
@@ -284,13 +284,15 @@ class Lzw
             run.prefix = c;
             return;
         }
-        // ended: all ones where the string ends at this pixel, else 0.
-        const std::uint32_t ended = static_cast<std::uint32_t>(x < 4096) - 1u;
+        // ended: 1 where the string ends at this pixel, else 0; mask: its
+        // bits all ones or all zero.
+        const std::uint32_t ended = x >= 4096;
+        const std::uint32_t mask = 0u - ended;
         *run.code = static_cast<std::uint16_t>(run.prefix);
-        run.code += ended & 1;
-        table[h] = slot ^ ((x ^ run.next) & ended); // the slot, or pair | next
-        run.next -= ended;
-        run.prefix = ((x ^ c) & ~ended) ^ c; // the code found, or c
+        run.code += ended;
+        table[h] = slot ^ ((x ^ run.next) & mask); // the slot, or pair | next
+        run.next += ended;
+        run.prefix = ((x ^ c) & ~mask) ^ c; // the code found, or c
     }
 
     // The PARTS runs of a rectangle of at least PARTS * MINRUN pixels, the
@@ -316,45 +318,23 @@ class Lzw
         for (int k = 0; k < PARTS; k++)
         {
             *run[k].code++ = static_cast<std::uint16_t>(run[k].prefix);
-            if (k + 1 < PARTS)
-            {
-                *run[k].code++ = CLEAR; // the next run starts from an empty table
-            }
+            // The next run starts from an empty table; the last ends the image.
+            *run[k].code++ = k + 1 < PARTS ? CLEAR : END;
             ends[k] = run[k].code;
         }
     }
 
     // The image's data: the minimum code size, then the codes of the runs in
-    // turn between a first clear and the end, in sub-blocks. The codes are
-    // gathered in a 64-bit word that is stored whole after each code and
-    // moved on by the bytes it has filled.
+    // turn after a first clear, in sub-blocks.
     void pack(int runs)
     {
-        std::uint64_t bits = CLEAR;
-        std::uint32_t nbits = 9;
-        std::uint8_t* at = packed;
-        // j: the codes since the last clear. The decoder has then made
-        // j - 1 strings, its next code is 257 + j, and it reads codes as wide
-        // as that (a clear or the end included).
-        std::uint32_t j = 0;
-        auto put = [&](std::uint32_t code)
-        {
-            bits |= static_cast<std::uint64_t>(code) << nbits;
-            nbits += static_cast<std::uint32_t>(std::bit_width(257 + j));
-            std::memcpy(at, &bits, sizeof bits);
-            at += nbits >> 3;
-            bits >>= nbits & ~7u;
-            nbits &= 7;
-            j = code == CLEAR ? 0 : j + 1;
-        };
+        bits = CLEAR;
+        nbits = 9;
+        at = packed;
         for (int k = 0; k < runs; k++)
         {
-            for (const std::uint16_t* c = codes[k]; c < ends[k]; c++)
-            {
-                put(*c);
-            }
+            packrun(codes[k], static_cast<std::size_t>(ends[k] - codes[k]));
         }
-        put(END);
         if (nbits > 0)
         {
             *at++ = static_cast<std::uint8_t>(bits & 0xFF);
@@ -369,9 +349,69 @@ class Lzw
         out.push_back(0); // the end of the image's sub-blocks
     }
 
+    // The codes of one run, its clears and the clear or end after it. After
+    // j codes since a clear the decoder has made j - 1 strings, its next code
+    // is 257 + j, and it reads codes as wide as that: 9 bits for the first
+    // 255, 10 for the next 512, 11 for 1024 and then 12. A run's table is
+    // cleared after exactly LASTCODE - FIRST + 1 codes (a code for each
+    // string made, and the one that finds the table full), so the codes fall
+    // into stretches of one width without looking at them.
+    void packrun(const std::uint16_t* c, std::size_t n)
+    {
+        static constexpr std::size_t WIDENS[] = {255, 767, 1791};
+        static constexpr std::size_t CLEARED = LASTCODE - FIRST + 2; // with the clear
+        while (n > 0)
+        {
+            const std::size_t table = n < CLEARED ? n : CLEARED;
+            std::size_t j = 0;
+            for (std::uint32_t width = 9; width <= 12; width++)
+            {
+                std::size_t until = width < 12 ? WIDENS[width - 9] : table;
+                until = until < table ? until : table;
+                put(c + j, until - j, width);
+                j = until;
+            }
+            c += table;
+            n -= table;
+        }
+    }
+
+    // `n` codes of `width` bits, gathered in a 64-bit word that is stored
+    // whole and moved on by the bytes it has filled: four codes at a time
+    // (at most 48 bits over the 7 left), so that each store waits only on
+    // the one four codes before.
+    void put(const std::uint16_t* c, std::size_t n, std::uint32_t width)
+    {
+        for (; n >= 4; n -= 4, c += 4)
+        {
+            const std::uint64_t four = static_cast<std::uint64_t>(c[0]) |
+                                       static_cast<std::uint64_t>(c[1]) << width |
+                                       static_cast<std::uint64_t>(c[2]) << 2 * width |
+                                       static_cast<std::uint64_t>(c[3]) << 3 * width;
+            gather(four, 4 * width);
+        }
+        for (; n > 0; n--, c++)
+        {
+            gather(*c, width);
+        }
+    }
+
+    void gather(std::uint64_t value, std::uint32_t width)
+    {
+        bits |= value << nbits;
+        nbits += width;
+        std::memcpy(at, &bits, sizeof bits);
+        at += nbits >> 3;
+        bits >>= nbits & ~7u;
+        nbits &= 7;
+    }
+
     std::uint32_t slots[PARTS][SLOTS];
     std::uint16_t codes[PARTS][RUNCODES];
-    std::uint16_t* ends[PARTS];      // past each run's last code
+    std::uint16_t* ends[PARTS]; // past each run's last code, the clear or end after it
+    std::uint64_t bits = 0;     // the gathering word: its nbits low bits not yet stored
+    std::uint32_t nbits = 0;
+    std::uint8_t* at = nullptr;      // where it goes in packed
     std::uint8_t box[PF_SCREENSIZE]; // a rectangle narrower than the screen, its rows together
     // The codes packed: at most 12 bits each, one a pixel, a few clears and
     // the end; and the 8 bytes the last store of the gathering word may reach
