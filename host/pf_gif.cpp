@@ -178,16 +178,16 @@ Rect changed(const std::uint8_t* pixels, const std::uint8_t* dac6)
 //
 // Each pixel's look-up in the string table waits on the one before, and
 // whether a string ends there is past the processor's guessing. So the
-// rectangle's pixels, taken row after row, are cut into PARTS runs coded side
-// by side, each with a table of its own: a clear between two runs starts the
-// decoder's table afresh, so no run's codes depend on another's, and the
-// processor works on two look-ups at once. A run's table is a hash of
-// (p, c) pairs without probing: a new pair takes its slot whoever had it, and
-// the string it pushes out is simply not found again (a little compression
-// lost, never a wrong code: every code put out stands for the string the
-// decoder has for it). With one slot to look at, a look-up is one load and a
-// few operations and no branch: a string found moves on, and one that ends
-// puts out its code and enters the longer one, by masks.
+// rectangle's pixels, taken row after row, are cut into PARTS (two) runs
+// coded side by side, each with a table of its own: a clear between two runs
+// starts the decoder's table afresh, so no run's codes depend on another's,
+// and the processor works on two look-ups at once. A run's table is a hash
+// of (p, c) pairs without probing: a new pair takes its slot whoever had it,
+// and the string it pushes out is simply not found again (a little
+// compression lost, never a wrong code: every code put out stands for the
+// string the decoder has for it). With one slot to look at, a look-up is one
+// load and a few operations and no branch: a string found moves on, and one
+// that ends puts out its code and enters the longer one, by masks.
 class Lzw
 {
   public:
@@ -225,16 +225,17 @@ class Lzw
     }
 
   private:
-    // The table is cleared before its last code, 4095, is given, so that the
-    // decoder's table never needs a 13th bit.
+    // A run's table is cleared once it has given code 4094: the decoder's
+    // table, one short of full then, never meets its own handling of a full
+    // table.
     static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
     static constexpr int PARTS = 2;
     static constexpr std::uint32_t MINRUN = 64; // smaller rectangles are one run
     static constexpr int SLOTBITS = 15;         // eight times the codes there can be
     static constexpr std::uint32_t SLOTS = 1u << SLOTBITS;
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
-    // The codes of a run: at most one a pixel, a clear every 3837 codes, its
-    // last and the clear after it.
+    // The codes of a run: at most one a pixel, a clear after every 3838, and
+    // its last and the clear or end after it.
     static constexpr std::uint32_t RUNCODES = PF_SCREENSIZE / PARTS + 64;
 
     struct Run
