@@ -30,8 +30,11 @@ long written = 0;
 std::uint8_t globaldac[768];
 std::uint8_t lastpixels[PF_SCREENSIZE];
 std::uint8_t lastdac[768];
-// The bytes of the picture being written (its capacity kept from picture to
-// picture, so a run allocates only for its first).
+// The bytes of the picture being written. Its room is made when the file is
+// opened, for the largest picture there can be (the file's start, a colour
+// table of its own and 64,000 codes of 12 bits in sub-blocks: under 100,000
+// bytes), so no picture allocates.
+constexpr std::size_t MOSTBYTES = PF_SCREENSIZE * 2;
 std::vector<std::uint8_t> out;
 
 void fail(int code)
@@ -463,6 +466,7 @@ bool pf_gif_Open(const std::string& path, int delayms, std::string& error, bool 
         return false;
     }
     out.clear();
+    out.reserve(MOSTBYTES);
     gifpath = path;
     delaycs = (delayms + 5) / 10;
     failed = false;

@@ -181,10 +181,11 @@ TEST_F(GifFile, EveryFrameDecodesToItsPicture)
     // Boxes of new pairs: every pixel ends a string, so a run of N pixels
     // puts out N codes. Two runs of 255 (the clear between them and the end
     // read at 10 bits), of 767 (11 bits) and of 1791 (12 bits); one box too
-    // small to split; runs of 4000 pixels, which fill their tables (a clear
-    // at 3838 codes) and go on; and the whole screen.
-    const Box edges[] = {{10, 20, 255, 2},  {100, 50, 59, 26}, {3, 4, 199, 18},
-                         {300, 199, 20, 1}, {0, 60, 320, 25},  {0, 0, 320, 200}};
+    // small to split; an odd count, the last run one pixel longer; runs of
+    // 4000 pixels, which fill their tables (a clear at 3838 codes) and go on;
+    // and the whole screen.
+    const Box edges[] = {{10, 20, 255, 2}, {100, 50, 59, 26}, {3, 4, 199, 18}, {300, 199, 20, 1},
+                         {5, 5, 13, 11},   {0, 60, 320, 25},  {0, 0, 320, 200}};
     for (const Box& b : edges)
     {
         add(withpairs(zero, b), b);
