@@ -197,7 +197,8 @@ TEST_F(GifFile, EveryFrameDecodesToItsPicture)
     Picture flat = zero;
     std::memset(flat.pixels.data(), 77, PF_SCREENSIZE);
     add(flat, Box{0, 0, PF_SCREENWIDTH, PF_SCREENHEIGHT});
-    // One palette entry changed: its pixels alone, though their index is not.
+    // One pixel of a new index, then its palette entry changed: its box
+    // alone both times, though the second changes no index.
     Picture tinted = flat;
     tinted.pixels[5 * PF_SCREENWIDTH + 7] = 200;
     add(tinted, Box{7, 5, 1, 1});
