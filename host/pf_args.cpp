@@ -26,6 +26,7 @@ enum class Opt
     version,
     headless,
     terminal,
+    termcolours,
     keys,
     keysfile,
     frames,
@@ -63,9 +64,14 @@ const OptionDoc options[] = {
      "run without a window: keys come from --keys or --keys-file, pictures go "
      "to --frames (each of these three options implies --headless)"},
     {"--terminal", nullptr, Opt::terminal,
-     "play in this terminal: the picture in 24-bit colour half-block characters, keys "
-     "read from the terminal, Ctrl+C ends; the default when there is no display but "
-     "standard input and output are a terminal"},
+     "play in this terminal: the picture in half-block characters in colour "
+     "(--term-colours), keys read from the terminal, Ctrl+C ends; the default when there "
+     "is no display but standard input and output are a terminal"},
+    {"--term-colours", "MODE", Opt::termcolours,
+     "the terminal's colours: 24bit (24-bit colour sequences), palette (the world's "
+     "palette loaded into the terminal's 256 colours with OSC 4 and put back at the end: "
+     "about half the bytes, for a terminal that takes OSC 4), or auto (the default): "
+     "palette in tmux 3.3 or later, else 24bit"},
     {"--keys", "SCRIPT", Opt::keys,
      "keys for a headless run, in the key script notation below; when they "
      "are used up every further key read gives ESC, so the program always ends"},
@@ -234,7 +240,8 @@ std::string pf_WindowHelp()
            "F1 in either shows the keys of the view over the picture. A gamepad's d-pad\n"
            "and left stick give the arrows, Start Esc and Back 2.\n"
            "\nSettings (scale, fullscreen, keymap, key and gamepad bindings, mouse, data\n"
-           "folder) are read from $XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
+           "folder, the terminal's colours) are read from\n"
+           "$XDG_CONFIG_HOME/tilecast/tilecast.conf, or\n"
            "~/.config/tilecast/tilecast.conf; tilecast --print-config shows them all.\n";
 }
 
@@ -320,6 +327,12 @@ int pf_ParseArgs(int argc, char** argv, pf_Options& opt)
             break;
         case Opt::terminal:
             opt.terminal = true;
+            break;
+        case Opt::termcolours:
+            if (!pf_config_TermColours(value, opt, error))
+            {
+                return usage("--term-colours needs auto, 24bit or palette, not", value);
+            }
             break;
         case Opt::keys:
             opt.keys = value;

@@ -32,6 +32,9 @@ struct pf_Options
     std::string map;     // --map FILE or FILE.map: the sector viewer's map (absolute)
     std::string present; // config "present": the window's path ("" : chosen here)
     int maxwalls = 1024; // --max-walls N
+    // --term-colours MODE or config "term_colours": "24bit" or
+    // "palette" ("": auto, decided by the terminal backend)
+    std::string termcolours;
 };
 
 // Reads the config file (host/pf_config.h) unless --no-config, then

@@ -104,6 +104,9 @@ const Setting settings[] = {
          return true;
      },
      [](const pf_Options& o) { return o.present.empty() ? std::string("auto") : o.present; }},
+    {"term_colours", "auto, 24bit or palette (OSC 4)", pf_config_TermColours,
+     [](const pf_Options& o)
+     { return o.termcolours.empty() ? std::string("auto") : o.termcolours; }},
     {"keymap", "default, or wasd: w a s d give the arrows",
      [](std::string_view v, pf_Options&, std::string& e) { return pf_bind_Keymap(v, e); },
      [](const pf_Options&) { return std::string(pf_bind_KeymapName()); }},
@@ -188,6 +191,17 @@ std::string line(const std::string& setting, const char* doc)
     return s + "# " + doc + "\n";
 }
 } // namespace
+
+bool pf_config_TermColours(std::string_view v, pf_Options& opt, std::string& error)
+{
+    if (v != "auto" && v != "24bit" && v != "palette")
+    {
+        error = "needs auto, 24bit or palette, not '" + std::string(v) + "'";
+        return false;
+    }
+    opt.termcolours = v == "auto" ? "" : std::string(v);
+    return true;
+}
 
 std::string pf_config_DefaultPath()
 {

@@ -27,5 +27,9 @@ void pf_config_Apply(std::string_view text, const std::string& name, pf_Options&
 // reason in `error`) when `required`, else said on standard error.
 bool pf_config_Load(const std::string& path, bool required, pf_Options& opt, std::string& error);
 
+// The terminal's colour form, "auto", "24bit" or "palette", into
+// opt.termcolours; false with the reason in `error` for any other value.
+bool pf_config_TermColours(std::string_view value, pf_Options& opt, std::string& error);
+
 // The settings in force as a config file, every line commented.
 std::string pf_config_Text(const pf_Options& opt);

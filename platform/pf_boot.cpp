@@ -154,7 +154,10 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     else if (!timedemo && (opt.terminal || (!havedisplay() && pf_term_Available())))
     {
         // Over SSH there is no display, but the terminal itself can show the world.
-        if (!pf_term_Open(error))
+        const pf_TermColours colours = opt.termcolours == "palette" ? pf_TermColours::palette
+                                       : opt.termcolours == "24bit" ? pf_TermColours::truecolour
+                                                                    : pf_TermColours::automatic;
+        if (!pf_term_Open(error, colours))
         {
             return false;
         }

@@ -1,9 +1,21 @@
 // Terminal backend. In mode 13h the picture goes to the terminal's alternate
-// screen as block characters in 24-bit colour, one character cell for two
-// pixel rows: U+2580 (upper half block) with the upper pixel in front and the
-// lower behind, or U+2584 (lower half block) the other way round, or for two
-// pixels alike a space on the background or U+2588 (full block) in front. Keys are read raw and
-// their escape sequences turned into the PC's codes (0, then the scan code).
+// screen as block characters, one character cell for two pixel rows: U+2580
+// (upper half block) with the upper pixel in front and the lower behind, or
+// U+2584 (lower half block) the other way round, or for two pixels alike a
+// space on the background or U+2588 (full block) in front. Keys are read raw
+// and their escape sequences turned into the PC's codes (0, then the scan
+// code).
+//
+// Colours. In 24-bit colour each colour sequence names the colour itself
+// (38;2;R;G;B). Where the terminal takes OSC 4 (pf_term_TakesPalette), the
+// palette is loaded into its 256 entries instead and a cell names an entry:
+// the palette's colours most used by the picture get entries 0..15, whose
+// sequences are two or three characters (31, 91, 41, 101), the rest 16..255
+// (38;5;N). The entries are the DAC: a cell keeps the index it shows, and a
+// DAC change reloads the entries it changed, which recolours the cells on
+// screen as a VGA card would. The entries are chosen again only when the
+// picture is drawn whole, and OSC 104 puts the terminal's own back whenever
+// the picture goes away: at the end, on a stop signal and on a crash.
 //
 // Scaling. A cell is about twice as tall as wide, so a half-block pixel is
 // about square. The picture takes C columns and R = 2 * rows pixel rows with
@@ -25,6 +37,8 @@
 #include "platform/pf_backend.h"
 #include "platform/pf_overlay.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -33,6 +47,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -66,14 +81,17 @@ volatile std::sig_atomic_t rawon = 0;   // saved termios must be put back
 volatile std::sig_atomic_t alton = 0;   // the alternate screen is showing
 volatile std::sig_atomic_t resized = 1; // SIGWINCH since the last fit
 volatile std::sig_atomic_t stopped = 0; // Ctrl+C, SIGINT/TERM/HUP or end of input
+volatile std::sig_atomic_t palon = 0;   // palette entries loaded: put the terminal's back
 
 const int endsignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int crashsignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 struct sigaction oldend[3], oldcrash[4], oldwinch;
 
-// CAN first: it cancels an escape sequence cut off half-way by a crash.
+// CAN first: it cancels an escape sequence (or an OSC 4 string) cut off
+// half-way by a crash.
 const char resetalt[] = "\030\033[0m\033[?7h\033[?25h\033[?1049l";
 const char resetplain[] = "\030\033[0m\033[?7h\033[?25h";
+const char resetpalette[] = "\030\033]104\033\\"; // every entry back to the terminal's own
 
 // --- picture state
 pf_TermGeometry geo{0, 0, 0, 0};
@@ -83,8 +101,9 @@ std::int16_t srcrow[2 * MAXROWS];
 Cell drawn[MAXROWS][MAXCOLS];
 std::uint32_t curfg = NOCOLOUR, curbg = NOCOLOUR; // colours the terminal is set to
 
-// --- output buffer, written out with write(2) when full and at the end of a picture
-char out[1 << 16];
+// --- output buffer, written out with write(2) when full and at the end of a
+// picture: at 160x50 a picture is one write
+char out[1 << 18];
 std::size_t outn = 0;
 
 // --- input
@@ -130,7 +149,8 @@ void putstr(const char* s)
     put(s, std::strlen(s));
 }
 
-void putnum(unsigned v)
+// Writes v in decimal at o; returns the end.
+char* decimal(char* o, unsigned v)
 {
     char b[12];
     int n = 0;
@@ -139,17 +159,27 @@ void putnum(unsigned v)
         b[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v > 0);
-    char r[12];
-    for (int i = 0; i < n; i++)
+    while (n > 0)
     {
-        r[i] = b[n - 1 - i];
+        *o++ = b[--n];
     }
-    put(r, static_cast<std::size_t>(n));
+    return o;
+}
+
+void putnum(unsigned v)
+{
+    char b[12];
+    put(b, static_cast<std::size_t>(decimal(b, v) - b));
 }
 
 // Async-signal-safe: only write(2) and tcsetattr(3).
 void emergencyrestore()
 {
+    if (palon)
+    {
+        (void)!::write(STDOUT_FILENO, resetpalette, sizeof resetpalette - 1);
+        palon = 0;
+    }
     if (alton)
     {
         (void)!::write(STDOUT_FILENO, resetalt, sizeof resetalt - 1);
@@ -257,32 +287,32 @@ void fit()
     }
 }
 
-// Clears the screen to black and forgets what was drawn, so the next picture
-// is written whole.
-void clearall()
+// --- colours
+enum class Form
 {
-    putstr("\033[0m\033[48;2;0;0;0m\033[2J");
-    curfg = NOCOLOUR;
-    curbg = 0;
-    for (int r = 0; r < MAXROWS; r++)
-    {
-        for (int c = 0; c < MAXCOLS; c++)
-        {
-            drawn[r][c] = {NOCOLOUR, NOCOLOUR};
-        }
-    }
-}
+    truecolour,
+    palette
+};
+Form form = Form::truecolour;
 
-// The colour sequences' parameters ("38;2;R;G;B" and "48;2;R;G;B") of the
-// 256 colours, made once for each palette: a picture needs thousands of them.
-struct ColourText
+// The parameters of the colour sequences that set each palette index in
+// front ("38;2;R;G;B", or in the palette form "31", "91", "38;5;N") and behind:
+// a picture needs thousands of them, so they are made once, for each palette
+// (24-bit colour) or each choice of entries (palette form).
+struct alignas(32) ColourText // one shift to index, one load to copy
 {
-    char text[20];
+    char text[16]; // not terminated: "38;2;255;255;255" fills it
     std::uint8_t n;
 };
 ColourText fgtext[256], bgtext[256];
 std::uint32_t textrgb[256];
 bool textmade = false;
+
+void settext(ColourText& t, const char* s)
+{
+    t.n = static_cast<std::uint8_t>(std::strlen(s));
+    std::memcpy(t.text, s, t.n);
+}
 
 void maketext(const std::uint32_t* rgb)
 {
@@ -296,10 +326,147 @@ void maketext(const std::uint32_t* rgb)
     {
         const std::uint32_t c = rgb[i];
         const unsigned r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
-        fgtext[i].n = static_cast<std::uint8_t>(
-            std::snprintf(fgtext[i].text, sizeof fgtext[i].text, "38;2;%u;%u;%u", r, g, b));
-        bgtext[i].n = static_cast<std::uint8_t>(
-            std::snprintf(bgtext[i].text, sizeof bgtext[i].text, "48;2;%u;%u;%u", r, g, b));
+        char s[24];
+        std::snprintf(s, sizeof s, "38;2;%u;%u;%u", r, g, b);
+        settext(fgtext[i], s);
+        std::snprintf(s, sizeof s, "48;2;%u;%u;%u", r, g, b);
+        settext(bgtext[i], s);
+    }
+}
+
+// --- the palette form: which terminal entry shows each palette index
+std::uint8_t entry[256];
+std::uint32_t loaded[256]; // the colour each entry holds (NOCOLOUR: not known)
+bool rechoose = true;      // entries chosen again at the next picture, drawn whole
+
+void forgetentries()
+{
+    for (std::uint32_t& c : loaded)
+    {
+        c = NOCOLOUR;
+    }
+}
+
+// Entries by use: the index the picture shows most takes entry 0, and so on,
+// so that the most frequent colour sequences are the shortest. Only for a
+// picture drawn whole: a cell on screen keeps the entry it was drawn with.
+void chooseentries(const std::uint8_t* picture)
+{
+    rechoose = false;
+    unsigned count[256] = {};
+    for (int p = 0; p < 2 * geo.height; p++)
+    {
+        const std::uint8_t* row = picture + srcrow[p] * PF_SCREENWIDTH;
+        for (int d = 0; d < geo.width; d++)
+        {
+            count[row[srccol[d]]]++;
+        }
+    }
+    std::uint8_t order[256];
+    for (int i = 0; i < 256; i++)
+    {
+        order[i] = static_cast<std::uint8_t>(i);
+    }
+    std::sort(order, order + 256,
+              [&](std::uint8_t a, std::uint8_t b)
+              { return count[a] != count[b] ? count[a] > count[b] : a < b; });
+    for (int e = 0; e < 256; e++)
+    {
+        const int i = order[e];
+        entry[i] = static_cast<std::uint8_t>(e);
+        char s[16];
+        if (e < 16)
+        {
+            // 30..37 and 90..97 in front, 40..47 and 100..107 behind.
+            std::snprintf(s, sizeof s, "%d", e < 8 ? 30 + e : 90 + e - 8);
+            settext(fgtext[i], s);
+            std::snprintf(s, sizeof s, "%d", e < 8 ? 40 + e : 100 + e - 8);
+            settext(bgtext[i], s);
+        }
+        else
+        {
+            std::snprintf(s, sizeof s, "38;5;%d", e);
+            settext(fgtext[i], s);
+            std::snprintf(s, sizeof s, "48;5;%d", e);
+            settext(bgtext[i], s);
+        }
+    }
+}
+
+// Loads every entry whose colour is not its index's colour, a few to a
+// sequence: OSC 4 ; entry ; rgb:RR/GG/BB ... ST.
+void loadentries(const std::uint32_t* rgb)
+{
+    constexpr int PERSEQUENCE = 16;
+    int insequence = 0;
+    for (int i = 0; i < 256; i++)
+    {
+        const int e = entry[i];
+        if (loaded[e] == rgb[i])
+        {
+            continue;
+        }
+        palon = 1; // from the first byte on, an end of any kind resets them
+        loaded[e] = rgb[i];
+        if (insequence == 0)
+        {
+            put("\033]4", 3);
+        }
+        static const char hex[] = "0123456789abcdef";
+        char s[24];
+        char* o = s;
+        *o++ = ';';
+        o = decimal(o, static_cast<unsigned>(e));
+        std::memcpy(o, ";rgb:", 5);
+        o += 5;
+        for (int shift = 16; shift >= 0; shift -= 8)
+        {
+            const unsigned c = (rgb[i] >> shift) & 255;
+            *o++ = hex[c >> 4];
+            *o++ = hex[c & 15];
+            *o++ = '/';
+        }
+        put(s, static_cast<std::size_t>(o - 1 - s)); // no '/' after blue
+        if (++insequence == PERSEQUENCE)
+        {
+            put("\033\\", 2);
+            insequence = 0;
+        }
+    }
+    if (insequence > 0)
+    {
+        put("\033\\", 2);
+    }
+}
+
+// The terminal's own entries back (leaving the picture).
+void unloadentries()
+{
+    if (palon)
+    {
+        put("\033]104\033\\", 7);
+        palon = 0;
+    }
+    forgetentries();
+    rechoose = true;
+}
+
+// Clears the screen to black and forgets what was drawn, so the next picture
+// is written whole.
+void clearall()
+{
+    putstr("\033[0m\033[48;2;0;0;0m\033[2J");
+    curfg = NOCOLOUR;
+    // In 24-bit colour the background set is black; in the palette form no
+    // entry is set.
+    curbg = form == Form::truecolour ? 0 : NOCOLOUR;
+    rechoose = true;
+    for (int r = 0; r < MAXROWS; r++)
+    {
+        for (int c = 0; c < MAXCOLS; c++)
+        {
+            drawn[r][c] = {NOCOLOUR, NOCOLOUR};
+        }
     }
 }
 
@@ -320,34 +487,164 @@ bool owed = false; // a picture was left undrawn for the keys after it
 // pixel: the upper half block with the upper colour in front, the lower half
 // block the other way round, and, where both pixels are alike, a space on the
 // background or a full block in front. Of these, a cell takes the one that
-// needs the fewest colour changes from what the terminal is set to.
-const char UPPER[] = "\xe2\x96\x80"; // U+2580
-const char LOWER[] = "\xe2\x96\x84"; // U+2584
-const char FULL[] = "\xe2\x96\x88";  // U+2588
+// needs the fewest colour changes from what the terminal is set to. Four
+// bytes each, so that a glyph is copied whole whatever its length.
+enum Glyph
+{
+    UPPER,
+    LOWER,
+    FULL,
+    SPACE
+};
+const char glyphtext[4][4] = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", " "};
+const std::uint8_t glyphbytes[4] = {3, 3, 3, 1};
+
+// The most a cell adds to the output: a cursor position (ESC [ row ; col H,
+// five digits each), a colour sequence of two colours (ESC [ 16 ; 16 m, each
+// colour's text copied whole) and a glyph of four bytes.
+constexpr std::size_t CELLROOM = 2 + 5 + 1 + 5 + 1 + 2 + 16 + 1 + 16 + 1 + 4;
+static_assert(MAXCOLS * CELLROOM < sizeof out, "a row of cells fits in the output buffer");
 
 // While a picture is written the terminal's output processing is off: the
 // picture holds no line ends for it to turn into two bytes, and the
 // terminal driver then takes the bytes as they are instead of looking at
-// each one.
+// each one. The settings are read once for each opening.
+bool outread = false;
+termios outplain;
 void plainoutput(bool on)
 {
     if (on)
     {
-        termios t;
-        if (::tcgetattr(STDOUT_FILENO, &t) != 0 || !(t.c_oflag & OPOST))
+        if (!outread)
+        {
+            if (::tcgetattr(STDOUT_FILENO, &outsaved) != 0)
+            {
+                return;
+            }
+            outread = true;
+            outplain = outsaved;
+            outplain.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        }
+        if (!(outsaved.c_oflag & OPOST))
         {
             return;
         }
-        outsaved = t;
-        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         rawout = 1;
-        ::tcsetattr(STDOUT_FILENO, TCSANOW, &t);
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &outplain);
     }
     else if (rawout)
     {
         ::tcsetattr(STDOUT_FILENO, TCSANOW, &outsaved);
         rawout = 0;
     }
+}
+
+// The cells whose pixels changed. What a cell keeps of each pixel, and what
+// the terminal's colours are compared as, is the colour (24-bit colour) or
+// the index, whose entry holds its colour (PALETTE). The choices are made
+// without branches where the picture decides them, so that a processor's
+// guesses do not fail at every other cell.
+template <bool PALETTE> void drawcells(const std::uint8_t* picture, const std::uint32_t* colour)
+{
+    const auto key = [colour](int i)
+    {
+        if constexpr (PALETTE)
+        {
+            return static_cast<std::uint32_t>(i);
+        }
+        else
+        {
+            return colour[i];
+        }
+    };
+    // Held here, not in the globals: every byte written through o could be
+    // one of them as far as the compiler knows, and would have them read again.
+    std::uint32_t fg = curfg, bg = curbg;
+    const int width = geo.width, left = geo.left, top = geo.top;
+    const int last = width - 1;
+    // After the last column of the terminal the cursor stays put.
+    const int stays = left + width >= termcols ? last : -1;
+    for (int r = 0; r < geo.height; r++)
+    {
+        const std::uint8_t* upper = picture + srcrow[2 * r] * PF_SCREENWIDTH;
+        const std::uint8_t* lower = picture + srcrow[2 * r + 1] * PF_SCREENWIDTH;
+        Cell* row = drawn[r];
+        int cursor = -1; // the cell the cursor stands on, on this row (-1: unknown)
+        if (outn + static_cast<std::size_t>(width) * CELLROOM > sizeof out)
+        {
+            flush();
+        }
+        char* o = out + outn;
+        for (int d = 0; d < width; d++)
+        {
+            const int ui = upper[srccol[d]];
+            const int li = lower[srccol[d]];
+            const std::uint32_t u = key(ui);
+            const std::uint32_t l = key(li);
+            Cell& cell = row[d];
+            if (cell.fg == u && cell.bg == l)
+            {
+                continue;
+            }
+            if (cursor != d)
+            {
+                *o++ = '\033';
+                *o++ = '[';
+                if (cursor >= 0)
+                {
+                    // Forward along the row: shorter than a position.
+                    if (d - cursor > 1)
+                    {
+                        o = decimal(o, static_cast<unsigned>(d - cursor));
+                    }
+                    *o++ = 'C';
+                }
+                else
+                {
+                    o = decimal(o, static_cast<unsigned>(top + r + 1));
+                    *o++ = ';';
+                    o = decimal(o, static_cast<unsigned>(left + d + 1));
+                    *o++ = 'H';
+                }
+            }
+            // Two pixels alike: a space on the background, or a full block
+            // when only the foreground is right already, and always at a
+            // row's end (a terminal's copy of its screen, tmux's for one, may
+            // drop spaces at the ends of lines). Else the half block whose
+            // colours differ least from the terminal's.
+            const bool alike = u == l;
+            const bool full = alike && ((fg == u && bg != u) || d == last);
+            const bool down = (fg != l) + (bg != u) < (fg != u) + (bg != l);
+            const int glyph = alike ? (full ? FULL : SPACE) : (down ? LOWER : UPPER);
+            const int f = down ? li : ui; // the index in front, and behind
+            const int b = down ? ui : li;
+            const std::uint32_t fk = down ? l : u, bk = down ? u : l;
+            const bool needf = alike ? full && fg != u : fg != fk;
+            const bool needb = alike ? !full && bg != u : bg != bk;
+            // ESC [ front ; behind m, each part kept only when needed.
+            char* const sequence = o;
+            o[0] = '\033';
+            o[1] = '[';
+            o += 2;
+            std::memcpy(o, fgtext[f].text, sizeof fgtext[f].text);
+            o += needf ? fgtext[f].n : 0;
+            *o = ';';
+            o += needf && needb;
+            std::memcpy(o, bgtext[b].text, sizeof bgtext[b].text);
+            o += needb ? bgtext[b].n : 0;
+            *o++ = 'm';
+            o = needf || needb ? o : sequence;
+            fg = needf ? fk : fg;
+            bg = needb ? bk : bg;
+            std::memcpy(o, glyphtext[glyph], 4);
+            o += glyphbytes[glyph];
+            cell = {u, l};
+            cursor = d == stays ? -1 : d + 1;
+        }
+        outn = static_cast<std::size_t>(o - out);
+    }
+    curfg = fg;
+    curbg = bg;
 }
 
 void drawnow()
@@ -360,113 +657,20 @@ void drawnow()
         clearall();
     }
     const pf_Picture shown = pf_GetPicture();
-    const std::uint32_t* colour = shown.rgb;
-    const std::uint8_t* picture = shown.pixels;
-    maketext(colour);
-    // Colours are compared as colours, sequences made from the indices.
-    for (int r = 0; r < geo.height; r++)
+    if (form == Form::palette)
     {
-        const std::uint8_t* upper = picture + srcrow[2 * r] * PF_SCREENWIDTH;
-        const std::uint8_t* lower = picture + srcrow[2 * r + 1] * PF_SCREENWIDTH;
-        int cursor = -1; // the cell the cursor stands on, on this row (-1: unknown)
-        for (int d = 0; d < geo.width; d++)
+        if (rechoose)
         {
-            const int ui = upper[srccol[d]];
-            const int li = lower[srccol[d]];
-            const std::uint32_t u = colour[ui];
-            const std::uint32_t l = colour[li];
-            Cell& cell = drawn[r][d];
-            if (cell.fg == u && cell.bg == l)
-            {
-                continue;
-            }
-            if (cursor != d)
-            {
-                put("\033[", 2);
-                if (cursor >= 0)
-                {
-                    // Forward along the row: shorter than a position.
-                    if (d - cursor > 1)
-                    {
-                        putnum(static_cast<unsigned>(d - cursor));
-                    }
-                    put("C", 1);
-                }
-                else
-                {
-                    putnum(static_cast<unsigned>(geo.top + r + 1));
-                    put(";", 1);
-                    putnum(static_cast<unsigned>(geo.left + d + 1));
-                    put("H", 1);
-                }
-            }
-            // The glyph, and the colours it needs in front (wantfg) and behind.
-            const char* glyph;
-            std::size_t glyphn = 3;
-            int wantfg = -1, wantbg = -1;
-            // A row's last cell is never a space: a terminal's copy of its
-            // screen (tmux's, for one) may drop spaces at the ends of lines.
-            if (u == l && d == geo.width - 1)
-            {
-                glyph = FULL;
-                wantfg = curfg != u ? ui : -1;
-            }
-            else if (u == l)
-            {
-                if (curbg == u)
-                {
-                    glyph = " ", glyphn = 1;
-                }
-                else if (curfg == u)
-                {
-                    glyph = FULL;
-                }
-                else
-                {
-                    glyph = " ", glyphn = 1, wantbg = ui;
-                }
-            }
-            else
-            {
-                const int upcost = (curfg != u) + (curbg != l);
-                const int downcost = (curfg != l) + (curbg != u);
-                if (downcost < upcost)
-                {
-                    glyph = LOWER;
-                    wantfg = curfg != l ? li : -1;
-                    wantbg = curbg != u ? ui : -1;
-                }
-                else
-                {
-                    glyph = UPPER;
-                    wantfg = curfg != u ? ui : -1;
-                    wantbg = curbg != l ? li : -1;
-                }
-            }
-            if (wantfg >= 0 || wantbg >= 0)
-            {
-                put("\033[", 2);
-                if (wantfg >= 0)
-                {
-                    put(fgtext[wantfg].text, fgtext[wantfg].n);
-                    curfg = colour[wantfg];
-                }
-                if (wantbg >= 0)
-                {
-                    if (wantfg >= 0)
-                    {
-                        put(";", 1);
-                    }
-                    put(bgtext[wantbg].text, bgtext[wantbg].n);
-                    curbg = colour[wantbg];
-                }
-                put("m", 1);
-            }
-            put(glyph, glyphn);
-            cell = {u, l};
-            // After the last column of the terminal the cursor stays put.
-            cursor = geo.left + d + 1 < termcols ? d + 1 : -1;
+            chooseentries(shown.pixels);
+            curfg = curbg = NOCOLOUR; // the entries set may hold other colours now
         }
+        loadentries(shown.rgb);
+        drawcells<true>(shown.pixels, shown.rgb);
+    }
+    else
+    {
+        maketext(shown.rgb);
+        drawcells<false>(shown.pixels, shown.rgb);
     }
     flush();
     plainoutput(false);
@@ -507,6 +711,7 @@ void setmode(std::uint8_t mode)
     }
     else if (alton)
     {
+        unloadentries();
         putstr("\033[0m\033[?7h\033[?25h\033[?1049l");
         alton = 0;
         flush();
@@ -859,12 +1064,66 @@ pf_TermGeometry pf_term_Fit(int cols, int rows)
     return {w, h, (cols - w) / 2, (rows - h) / 2};
 }
 
+pf_TermEnvironment pf_term_Environment()
+{
+    return {std::getenv("TERM"), std::getenv("TMUX"), std::getenv("TERM_PROGRAM"),
+            std::getenv("TERM_PROGRAM_VERSION"), std::getenv("STY")};
+}
+
+bool pf_term_TakesPalette(const pf_TermEnvironment& env)
+{
+    // tmux sets TMUX, TERM_PROGRAM and its version in each pane; TERM is its
+    // default-terminal, one of its own or screen's entries unless a user
+    // changed it. A program between tmux and us (GNU screen, an editor's
+    // terminal) keeps TMUX but changes TERM, or sets STY.
+    if (!env.tmux || !*env.tmux || env.sty || !env.program || !env.version || !env.term)
+    {
+        return false;
+    }
+    // "tmux", "tmux-256color", "screen", "screen-256color", "screen.xterm-256color".
+    const auto entryof = [](std::string_view term, std::string_view name)
+    {
+        return term.substr(0, name.size()) == name &&
+               (term.size() == name.size() || term[name.size()] == '-' || term[name.size()] == '.');
+    };
+    if (std::string_view(env.program) != "tmux" ||
+        !(entryof(env.term, "tmux") || entryof(env.term, "screen")))
+    {
+        return false;
+    }
+    // "MAJOR.MINOR" and perhaps a letter ("3.3a"); OSC 4 and OSC 104 came
+    // with 3.3. Anything else ("next-3.4", a packager's own) is not known.
+    const char* v = env.version;
+    int major = 0, minor = 0;
+    if (!std::isdigit(static_cast<unsigned char>(*v)))
+    {
+        return false;
+    }
+    while (std::isdigit(static_cast<unsigned char>(*v)) && major < 1000)
+    {
+        major = major * 10 + (*v++ - '0');
+    }
+    if (*v++ != '.' || !std::isdigit(static_cast<unsigned char>(*v)))
+    {
+        return false;
+    }
+    while (std::isdigit(static_cast<unsigned char>(*v)) && minor < 1000)
+    {
+        minor = minor * 10 + (*v++ - '0');
+    }
+    if (*v && !(std::islower(static_cast<unsigned char>(*v)) && v[1] == '\0'))
+    {
+        return false;
+    }
+    return major > 3 || (major == 3 && minor >= 3);
+}
+
 bool pf_term_Available()
 {
     return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-bool pf_term_Open(std::string& error)
+bool pf_term_Open(std::string& error, pf_TermColours colours)
 {
     if (!pf_term_Available())
     {
@@ -885,6 +1144,14 @@ bool pf_term_Open(std::string& error)
     resized = 1;
     inhead = intail = 0;
     outn = 0;
+    form = colours == pf_TermColours::palette || (colours == pf_TermColours::automatic &&
+                                                  pf_term_TakesPalette(pf_term_Environment()))
+               ? Form::palette
+               : Form::truecolour;
+    textmade = false;
+    outread = false;
+    forgetentries();
+    rechoose = true;
 
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);

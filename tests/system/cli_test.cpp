@@ -122,7 +122,8 @@ TEST(Cli, ReadmeShowsTheHelpAsItIs)
 
 TEST(Cli, UsageErrorsExitWithStatusTwo)
 {
-    for (const char* args : {"--bogus", "--task", "--task five", "--scale 99", "extra"})
+    for (const char* args :
+         {"--bogus", "--task", "--task five", "--scale 99", "extra", "--term-colours 256"})
     {
         Outcome r = tilecast(args);
         EXPECT_EQ(r.status, 2) << args;

@@ -75,7 +75,8 @@ TEST_F(Config, PrintedSettingsReadBackChangeNothing)
     for (const char* changes : {"", "scale = 3\nfullscreen = on\ndata = /some/world\n"
                                     "present = surface\nkeymap = wasd\nbind = q {esc}\n"
                                     "bind = {f5} {#200}\nmouse = on\nmouse_step = 7\n"
-                                    "gamepad = off\npad_bind = a w\npad_bind = start {f2}\n"})
+                                    "gamepad = off\npad_bind = a w\npad_bind = start {f2}\n"
+                                    "term_colours = palette\n"})
     {
         SCOPED_TRACE(changes);
         pf_bind_Reset();
@@ -141,6 +142,7 @@ TEST_F(Config, EachBadLineIsOneMessageAndTheOthersApply)
         {"fullscreen = maybe", "fullscreen: needs on or off, not 'maybe'"},
         {"present = opengl", "present: needs auto, accelerated, software or surface, not 'opengl'"},
         {"keymap = qwerty", "keymap: keymap qwerty: is neither default nor wasd"},
+        {"term_colours = 256", "term_colours: needs auto, 24bit or palette, not '256'"},
         {"mouse_step = 0", "mouse_step: needs a whole number from 1 to 10000, not '0'"},
         {"bind = q", "bind: needs two words, the key and the code it gives, not 'q'"},
         {"bind = ab {esc}", "bind: key ab: is not one key (write one key, e.g. w, {up} or {#9})"},
@@ -203,14 +205,17 @@ TEST_F(Config, CommentsBlankLinesAndAKeyWrittenAsANumber)
 TEST_F(Config, TheCommandLineBeatsTheFile)
 {
     const tc_Scratch dir("tilecast_config_cli");
-    write(dir / "config/tilecast/tilecast.conf",
-          "keymap = wasd\nscale = 3\ndata = /no/such/folder\nmouse = off\n");
-    const Outcome printed = tilecast(
-        "--keymap default --scale 5 --mouse --data '" TC_DATA_DIR "' --print-config", dir.path());
+    write(
+        dir / "config/tilecast/tilecast.conf",
+        "keymap = wasd\nscale = 3\ndata = /no/such/folder\nmouse = off\nterm_colours = palette\n");
+    const Outcome printed = tilecast("--keymap default --scale 5 --mouse --term-colours 24bit "
+                                     "--data '" TC_DATA_DIR "' --print-config",
+                                     dir.path());
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("\nkeymap = default "), std::string::npos) << printed.out;
     EXPECT_NE(printed.out.find("\nscale = 5 "), std::string::npos);
     EXPECT_NE(printed.out.find("\nmouse = on "), std::string::npos);
+    EXPECT_NE(printed.out.find("\nterm_colours = 24bit "), std::string::npos);
     EXPECT_NE(printed.out.find("\ndata = " TC_DATA_DIR " "), std::string::npos);
     // The file's folder would fail the run; the option's is taken.
     const Outcome run = tilecast("--headless --keys '{esc}' --data '" TC_DATA_DIR "'", dir.path());

@@ -8,6 +8,15 @@ frame of the headless backend.
   terminal_check.py same CAPTURE1 CAPTURE2        both captures show the same
         picture, cell for cell
   terminal_check.py image CAPTURE OUT.png         the capture as a picture (for a look)
+  terminal_check.py restored STREAM               the byte stream a program wrote leaves
+        none of the terminal's colour entries loaded (OSC 4 undone by OSC 104)
+
+Before CAPTURE, `--palette STREAM` resolves the entry numbers of indexed colours
+(30..37, 90..97, 38;5;N and their backgrounds) through the entries the byte
+stream STREAM (tmux pipe-pane, from the program's start) loaded with OSC 4 and
+has not reset with OSC 104: tmux reports a cell's entry, and shows the colour
+the entry holds. A cell naming an entry that holds nothing loaded never matches
+a colour. Without --palette an indexed colour is an error.
 
 The placement and sampling rule is the terminal backend's: C columns and
 R = 2 * h pixel rows with C:R as near 4:3 as whole cells allow, centred;
@@ -18,6 +27,7 @@ import sys
 
 from PIL import Image
 
+UNLOADED = "entry not loaded"
 UPPER_HALF = "\u2580"
 LOWER_HALF = "\u2584"
 FULL_BLOCK = "\u2588"
@@ -53,8 +63,51 @@ def fit(cols, rows):
     return w, h, (cols - w) // 2, (rows - h) // 2
 
 
-def parse(text):
+def loaded_palette(stream):
+    """The terminal's colour entries loaded by OSC 4 and not reset by OSC 104
+    at the end of the byte stream, as {entry: (r, g, b)}."""
+    data = open(stream, "rb").read().decode("latin-1")
+    palette = {}
+    i, n = 0, len(data)
+    while i < n:
+        if data.startswith("\033]", i):
+            j = i + 2
+            while j < n and data[j] not in "\007\030\032\033":
+                j += 1
+            if j >= n or data[j] in "\030\032":  # cut off, or cancelled by CAN or SUB
+                i = j + 1
+                continue
+            if data[j] == "\033" and not data.startswith("\033\\", j):
+                i = j  # another sequence begins: this one is dropped
+                continue
+            body = data[i + 2:j].split(";")
+            i = j + (1 if data[j] == "\007" else 2)
+            if body[0] == "4":
+                for k in range(1, len(body) - 1, 2):
+                    spec = body[k + 1]
+                    if spec.startswith("rgb:") and body[k].isdigit():
+                        parts = spec[4:].split("/")
+                        palette[int(body[k])] = tuple(
+                            int(p, 16) * 255 // (16 ** len(p) - 1) for p in parts)
+            elif body[0] == "104":
+                if len(body) == 1 or body[1:] == [""]:
+                    palette.clear()
+                for e in body[1:]:
+                    if e.isdigit():
+                        palette.pop(int(e), None)
+            continue
+        i += 1
+    return palette
+
+
+def parse(text, palette=None):
     """Rows of cells (char, fg, bg); colours are (r, g, b) or None for the default."""
+
+    def indexed(entry, sgr):
+        if palette is None:
+            raise ValueError("indexed colour in capture without --palette: %s" % sgr)
+        return palette.get(entry, (UNLOADED, entry))
+
     rows, row = [], []
     fg = bg = None
     i, n = 0, len(text)
@@ -83,7 +136,16 @@ def parse(text):
                             bg = colour
                         k += 4
                     elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
-                        raise ValueError("256-colour SGR in capture: %s" % text[i:j + 1])
+                        colour = indexed(params[k + 2], text[i:j + 1])
+                        if p == 38:
+                            fg = colour
+                        else:
+                            bg = colour
+                        k += 2
+                    elif 30 <= p <= 37 or 90 <= p <= 97:
+                        fg = indexed(p - 30 if p < 90 else p - 90 + 8, text[i:j + 1])
+                    elif 40 <= p <= 47 or 100 <= p <= 107:
+                        bg = indexed(p - 40 if p < 100 else p - 100 + 8, text[i:j + 1])
                     k += 1
             i = j + 1
             continue
@@ -101,8 +163,12 @@ def parse(text):
     return rows
 
 
-def check_frame(capture, png, cols, rows):
-    cells = parse(open(capture, encoding="utf-8", errors="replace").read())
+def read(capture, palette):
+    return parse(open(capture, encoding="utf-8", errors="replace").read(), palette)
+
+
+def check_frame(capture, png, cols, rows, palette=None):
+    cells = read(capture, palette)
     frame = Image.open(png).convert("RGB")
     assert frame.size == (320, 200), frame.size
     px = frame.load()
@@ -131,21 +197,21 @@ def check_frame(capture, png, cols, rows):
     return not bad
 
 
-def image(capture, out):
-    cells = parse(open(capture, encoding="utf-8", errors="replace").read())
+def image(capture, out, palette=None):
+    cells = read(capture, palette)
     width = max((len(r) for r in cells), default=1)
     img = Image.new("RGB", (width, 2 * len(cells)))
     for r, line in enumerate(cells):
         for c, cell in enumerate(line):
             up, lo = shows(cell) or (cell[2], cell[2])
-            img.putpixel((c, 2 * r), up or (0, 0, 0))
-            img.putpixel((c, 2 * r + 1), lo or (0, 0, 0))
+            img.putpixel((c, 2 * r), up if up and len(up) == 3 else (0, 0, 0))
+            img.putpixel((c, 2 * r + 1), lo if lo and len(lo) == 3 else (0, 0, 0))
     img.save(out)
 
 
-def same(capture1, capture2):
-    a = parse(open(capture1, encoding="utf-8", errors="replace").read())
-    b = parse(open(capture2, encoding="utf-8", errors="replace").read())
+def same(capture1, capture2, palette=None):
+    a = read(capture1, palette)
+    b = read(capture2, palette)
     bad = 0
     for r in range(max(len(a), len(b))):
         la = a[r] if r < len(a) else []
@@ -154,7 +220,8 @@ def same(capture1, capture2):
             ca = la[c] if c < len(la) else (" ", None, None)
             cb = lb[c] if c < len(lb) else (" ", None, None)
             sa, sb = shows(ca), shows(cb)
-            if (sa or ca) != (sb or cb):
+            unloaded = any(c and c[0] == UNLOADED for c in ca[1:] + cb[1:])
+            if (sa or ca) != (sb or cb) or unloaded:
                 if bad < 8:
                     print("row %d col %d: %r, then %r" % (r, c, ca, cb))
                 bad += 1
@@ -163,14 +230,27 @@ def same(capture1, capture2):
     return not bad
 
 
+def restored(stream):
+    left = loaded_palette(stream)
+    if left:
+        print("%d colour entries left loaded: %s" % (len(left), sorted(left)[:8]))
+    return not left
+
+
 def main(argv):
+    palette = None
+    if len(argv) > 3 and argv[2] == "--palette":
+        palette = loaded_palette(argv[3])
+        argv = argv[:2] + argv[4:]
     if len(argv) == 4 and argv[1] == "same":
-        return 0 if same(argv[2], argv[3]) else 1
+        return 0 if same(argv[2], argv[3], palette) else 1
     if len(argv) == 6 and argv[1] == "frame":
-        return 0 if check_frame(argv[2], argv[3], int(argv[4]), int(argv[5])) else 1
+        return 0 if check_frame(argv[2], argv[3], int(argv[4]), int(argv[5]), palette) else 1
     if len(argv) == 4 and argv[1] == "image":
-        image(argv[2], argv[3])
+        image(argv[2], argv[3], palette)
         return 0
+    if len(argv) == 3 and argv[1] == "restored" and palette is None:
+        return 0 if restored(argv[2]) else 1
     print(__doc__, file=sys.stderr)
     return 2
 

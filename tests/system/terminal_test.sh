@@ -4,7 +4,10 @@
 # scale the terminal size gives, also after resizes; keys arrive as the PC's
 # codes; --record writes them as they are read; waiting for a key uses no
 # CPU; the terminal is put back as it was after a normal end, Ctrl+C, a stop
-# signal and a crash.
+# signal and a crash, its colour entries too. In tmux the program loads the
+# palette into the terminal's colour entries (OSC 4): the cells are checked
+# with the colours tmux shows, each entry resolved through what the program's
+# byte stream loaded into it.
 #   bash tests/system/terminal_test.sh BUILD SRC
 set -euo pipefail
 
@@ -40,10 +43,12 @@ fail() {
 
 # What runs in the pane: the terminal's settings before and after the
 # program, and its exit status, then the pane stays open to be looked at.
+# The program starts once the pane's output is piped to TAG.stream.
 cat >"$WORK/run.sh" <<EOF
 #!/bin/sh
 tag=\$1
 shift
+while [ -e "$WORK/\$tag.hold" ]; do sleep 0.02; done
 stty -g >"$WORK/\$tag.before"
 "\$@"
 echo \$? >"$WORK/\$tag.status"
@@ -51,12 +56,15 @@ stty -g >"$WORK/\$tag.after"
 exec sleep 600
 EOF
 
-# start TAG COLS ROWS CMD...: a fresh session "tc" running CMD in a terminal of COLS x ROWS.
+# start TAG COLS ROWS CMD...: a fresh session "tc" running CMD in a terminal
+# of COLS x ROWS, every byte it writes kept in $STREAM (TAG.stream).
 start() {
     local tag=$1 cols=$2 rows=$3
     shift 3
     tm kill-session -t tc 2>/dev/null || true
     rm -f "$WORK/$tag".*
+    STREAM="$WORK/$tag.stream"
+    touch "$WORK/$tag.hold"
     # The server quits once its last session is killed; a new session asked
     # for while it is still quitting fails ("server exited unexpectedly").
     local made=
@@ -68,6 +76,8 @@ start() {
         sleep 0.1
     done
     [ -n "$made" ] || fail "$tag: tmux cannot start a session: $(cat "$WORK/tmux.err")"
+    tm pipe-pane -o -t tc "cat > '$STREAM'"
+    rm "$WORK/$tag.hold"
     # Keys are sent once the program is in mode 13h (on the alternate screen).
     for _ in $(seq 1 150); do
         [ "$(tm display -p -t tc '#{alternate_on}')" = 1 ] && return 0
@@ -90,7 +100,7 @@ expect() {
 showing() {
     for _ in $(seq 1 100); do
         tm capture-pane -e -p -t tc >"$WORK/screen.txt"
-        if "$PY" "$CHECK" frame "$WORK/screen.txt" "$WORK/expect-$1.png" "$2" "$3" >"$WORK/check.txt"; then
+        if "$PY" "$CHECK" frame --palette "$STREAM" "$WORK/screen.txt" "$WORK/expect-$1.png" "$2" "$3" >"$WORK/check.txt"; then
             echo "ok: frame $1 at ${2}x$3"
             return 0
         fi
@@ -104,7 +114,13 @@ resize() {
     tm resize-window -t tc -x "$1" -y "$2"
 }
 
-# ended TAG STATUS: the program ended with STATUS and left the terminal as it found it.
+# loads: the byte stream loaded colour entries (OSC 4).
+loads() {
+    grep -q $'\033]4;' "$STREAM"
+}
+
+# ended TAG STATUS: the program ended with STATUS and left the terminal as it
+# found it, with none of its colour entries left loaded.
 ended() {
     for _ in $(seq 1 100); do
         [ -s "$WORK/$1.after" ] && break
@@ -118,6 +134,12 @@ ended() {
         fail "$1: terminal settings not restored: $(cat "$WORK/$1.before") -> $(cat "$WORK/$1.after")"
     [ "$(tm display -p -t tc '#{alternate_on}')" = 0 ] || fail "$1: still on the alternate screen"
     [ "$(tm display -p -t tc '#{cursor_flag}')" = 1 ] || fail "$1: cursor left hidden"
+    for _ in $(seq 1 50); do
+        "$PY" "$CHECK" restored "$STREAM" >"$WORK/check.txt" && break
+        sleep 0.1
+    done
+    "$PY" "$CHECK" restored "$STREAM" >"$WORK/check.txt" ||
+        fail "$1: colour entries not put back: $(cat "$WORK/check.txt")"
     echo "ok: $1 ended with $2, terminal restored"
 }
 
@@ -173,40 +195,73 @@ showing map 100 37
 tm send-keys -t tc Escape
 ended walk 0
 saysok walk
+loads || fail "walk: in tmux 3.3 the colour entries were not loaded"
+
+# --- The colour form: auto loads the palette only where the environment
+# shows tmux itself; an option or the config file may ask for either form.
+echo "term_colours = palette" >"$WORK/palette.conf"
+for case in "-u TMUX|auto|no" "TERM_PROGRAM_VERSION=3.2|auto|no" "TERM=xterm-256color|auto|no" \
+    "-u TMUX|palette|yes" "TMUX=|--config $WORK/palette.conf|yes"; do
+    IFS='|' read -r change form loaded <<<"$case"
+    if [ "${form#--}" != "$form" ]; then args=($form); else args=(--term-colours "$form"); fi
+    start colours 80 24 env $change "$TC" --terminal --data "$DATA" "${args[@]}"
+    showing start 80 24
+    tm send-keys -t tc Escape
+    ended colours 0
+    if loads; then [ "$loaded" = yes ]; else [ "$loaded" = no ]; fi ||
+        fail "env $change ${args[*]}: colour entries loaded: $loaded expected"
+    echo "ok: env $change ${args[*]}: colour entries loaded: $loaded"
+done
 
 # --- A full turn at 160x50, a key at a time: the screen after it shows the
 # picture before it cell for cell (however the cells are written), and the
 # bytes written stay within what the turn needs: colour sequences only where
-# the terminal's colours must change. All keys at once: the pictures they
-# overtake are not drawn, and the last is the first, so nothing is written.
+# the terminal's colours must change, and in tmux (auto) the shortest
+# sequences, those of colour entries loaded with the palette. All keys at
+# once: the pictures they overtake are not drawn, and the last is the first,
+# so nothing is written. Each colour form, with the most bytes a key it may
+# write and whether it loads colour entries.
+# settled: the size of $STREAM once it has stopped growing.
+settled() {
+    local was=-1 now
+    for _ in $(seq 1 50); do
+        now=$(stat -c %s "$STREAM")
+        [ "$now" = "$was" ] && break
+        was=$now
+        sleep 0.2
+    done
+    echo "$now"
+}
 expect turn "{left*24}"
-start turn 160 50 "$TC" --terminal --data "$DATA"
-showing start 160 50
-tm capture-pane -e -p -t tc >"$WORK/turn-before.txt"
-tm pipe-pane -o -t tc "cat > '$WORK/turn.stream'"
-sleep 0.3
-for _ in $(seq 1 24); do
-    tm send-keys -t tc Left
-    sleep 0.15
+for case in auto:60000:yes 24bit:110000:no; do
+    IFS=: read -r form most loaded <<<"$case"
+    start "turn$form" 160 50 "$TC" --terminal --data "$DATA" --term-colours "$form"
+    showing start 160 50
+    tm capture-pane -e -p -t tc >"$WORK/turn-before.txt"
+    sleep 0.3
+    at=$(settled)
+    for _ in $(seq 1 24); do
+        tm send-keys -t tc Left
+        sleep 0.15
+    done
+    showing turn 160 50
+    tm capture-pane -e -p -t tc >"$WORK/turn-after.txt"
+    "$PY" "$CHECK" same --palette "$STREAM" "$WORK/turn-before.txt" "$WORK/turn-after.txt" ||
+        fail "$form: the picture after a full turn is not the one before it"
+    perkey=$((($(settled) - at) / 24))
+    [ "$perkey" -le "$most" ] || fail "$form: a full turn at 160x50 wrote $perkey bytes a key"
+    if loads; then [ "$loaded" = yes ]; else [ "$loaded" = no ]; fi ||
+        fail "$form: colour entries loaded: $loaded expected"
+    echo "ok: $form, a full turn at 160x50, $perkey bytes a key"
+    at=$(settled)
+    tm send-keys -t tc $(printf 'Left %.0s' $(seq 1 24))
+    sleep 1
+    showing turn 160 50
+    [ "$(settled)" = "$at" ] || fail "$form: a held key drew $(($(settled) - at)) bytes of pictures"
+    echo "ok: $form, a held key draws nothing it overtakes"
+    tm send-keys -t tc Escape
+    ended "turn$form" 0
 done
-showing turn 160 50
-tm capture-pane -e -p -t tc >"$WORK/turn-after.txt"
-"$PY" "$CHECK" same "$WORK/turn-before.txt" "$WORK/turn-after.txt" ||
-    fail "the picture after a full turn is not the one before it"
-tm pipe-pane -t tc
-perkey=$(($(stat -c %s "$WORK/turn.stream") / 24))
-[ "$perkey" -le 110000 ] || fail "a full turn at 160x50 wrote $perkey bytes a key"
-echo "ok: a full turn at 160x50, $perkey bytes a key"
-tm pipe-pane -o -t tc "cat > '$WORK/held.stream'"
-sleep 0.3
-tm send-keys -t tc $(printf 'Left %.0s' $(seq 1 24))
-sleep 1
-tm pipe-pane -t tc
-showing turn 160 50
-[ ! -s "$WORK/held.stream" ] || fail "a held key drew $(stat -c %s "$WORK/held.stream") bytes of pictures"
-echo "ok: a held key draws nothing it overtakes"
-tm send-keys -t tc Escape
-ended turn 0
 
 # --- Ctrl+C ends the program as closing the window does.
 start ctrlc 80 24 "$TC" --terminal --data "$DATA"

@@ -251,7 +251,15 @@ TEST(KeyScript, AThousandMillionKeysPlayInTheMemoryOfTen)
     // The 10^6 codes played, held as ints, would be 3906 KiB, and one repeat
     // of 10^5 alone 391 KiB. The rise allowed is what a memory allocator may
     // map at once for a new block (the file the long script is read from).
-    EXPECT_LT(rise, 256) << "the long script raised the peak by " << rise << " KiB";
+    // AddressSanitizer's allocator keeps freed blocks in quarantine instead of
+    // handing them out again, and shadows every new page, so there the same
+    // file lands on fresh memory: it rises by 256 KiB or a little more.
+#ifdef TC_SIDE_STACKS
+    const long allowed = 384;
+#else
+    const long allowed = 256;
+#endif
+    EXPECT_LT(rise, allowed) << "the long script raised the peak by " << rise << " KiB";
 }
 
 // --- palette
