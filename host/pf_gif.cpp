@@ -250,6 +250,7 @@ class Lzw
 
     Run begin(int k, std::uint8_t first)
     {
+        static_assert(EMPTY == 0xFFFFFFFF, "bytes of 0xFF make EMPTY slots");
         std::memset(slots[k], 0xFF, sizeof slots[k]);
         return Run{codes[k], first, FIRST};
     }
