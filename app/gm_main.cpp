@@ -6,6 +6,7 @@
 #include "host/pf_args.h"
 #include "host/pf_file.h"
 #include "host/pf_install.h"
+#include "host/pf_outputs.h"
 #include "host/pf_say.h"
 #include "mapview/db_rays.h"
 #include "platform/pf_boot.h"
@@ -124,10 +125,15 @@ int main(int argc, char** argv)
         pf_SetFileAlias(q_mapfile, opt.map);
     }
     std::string error;
-    opt.inputs = worldfiles(opt);
-    if (!opt.map.empty())
+    // The world's files are gathered only when an output must be held
+    // against them: that takes dozens of look-ups, about 0.1 ms of a start.
+    if (pf_HasOutputs(opt))
     {
-        opt.inputs.push_back(opt.map);
+        opt.inputs = worldfiles(opt);
+        if (!opt.map.empty())
+        {
+            opt.inputs.push_back(opt.map);
+        }
     }
     if (!pf_Open(opt, error))
     {

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -50,11 +51,12 @@ int word(const unsigned char* h, int at)
 // The decoder takes no figure from the header: it reads the data as one plane of one
 // byte per texel, 64 to a row, nothing between rows. Say so when the header
 // tells of another kind of picture, since the texture will come out scrambled.
-// True when a line was written.
-bool checkheader(std::FILE* f, const char* name)
+// True when a line was written; `whole` says whether all 128 bytes were read.
+bool checkheader(std::FILE* f, const char* name, bool& whole)
 {
     unsigned char h[PCX_HEADER];
-    if (std::fread(h, 1, PCX_HEADER, f) != PCX_HEADER)
+    whole = std::fread(h, 1, PCX_HEADER, f) == PCX_HEADER;
+    if (!whole)
     {
         pf_Say("%s: shorter than the 128-byte PCX header", name);
         return true;
@@ -104,26 +106,39 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
         std::fclose(f);
         return nullptr;
     }
-    bool warned = checkheader(f, text(name));
-    std::fseek(f, PCX_HEADER, SEEK_SET);
+    bool whole = false;
+    bool warned = checkheader(f, text(name), whole);
+    // After a whole header the data starts where the reading stands.
+    if (!whole)
+    {
+        std::fseek(f, PCX_HEADER, SEEK_SET);
+    }
 
     // Past the end every read gives EOF, which as a byte is 255: a count byte
     // of 63 whose data byte is 255 again, so the rest of the image is 255.
+    // The bytes come a block at a time; a short block is the end of the data.
     int n = 0;
     int ended = -1; // texels out when the data ran out
+    unsigned char block[4096];
+    std::size_t at = 0, got = 0;
+    bool last = false; // the block read was the last there is
     auto next = [&]() -> int
     {
-        // The program reads files from one thread only: the stream needs no lock.
-        int ch = getc_unlocked(f);
-        if (ch == EOF)
+        if (at == got)
         {
-            if (ended < 0)
+            got = last ? 0 : std::fread(block, 1, sizeof block, f);
+            last = got < sizeof block;
+            at = 0;
+            if (got == 0)
             {
-                ended = n;
+                if (ended < 0)
+                {
+                    ended = n;
+                }
+                return 255;
             }
-            return 255;
         }
-        return ch;
+        return block[at++];
     };
     while (n < TEXTURE_BYTES)
     {
@@ -131,10 +146,10 @@ unsigned char* m_LoadSmallPcx(const unsigned char* name)
         if (b >= PCX_RUN)
         {
             int d = next();
-            for (int k = b - PCX_RUN; k > 0 && n < TEXTURE_BYTES; k--)
-            {
-                image[n++] = static_cast<unsigned char>(d);
-            }
+            // A run is cut at the end of the image.
+            int k = b - PCX_RUN < TEXTURE_BYTES - n ? b - PCX_RUN : TEXTURE_BYTES - n;
+            std::memset(image + n, d, static_cast<std::size_t>(k));
+            n += k;
         }
         else
         {

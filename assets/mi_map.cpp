@@ -33,11 +33,29 @@ enum class Read
 // from overflowing whatever the file holds.
 constexpr long NUMBER_CAP = 1000000;
 
-bool space(int ch)
+constexpr bool space(int ch)
 {
     // ' ', and '\t' '\n' '\v' '\f' '\r', which are 9 to 13.
     return ch == ' ' || static_cast<unsigned>(ch - '\t') <= '\r' - '\t';
 }
+
+// space() of every byte, for the loop that passes the white space of a row.
+struct Spaces
+{
+    bool of[256] = {};
+    constexpr Spaces()
+    {
+        for (int ch = 0; ch < 256; ch++)
+        {
+            of[ch] = space(ch);
+        }
+    }
+    constexpr bool operator[](unsigned char ch) const
+    {
+        return of[ch];
+    }
+};
+constexpr Spaces spaces;
 
 // The file's bytes through a buffer of our own: get() and unget() behave as
 // the library's getc() and ungetc() of one character just read, and ended()
@@ -90,40 +108,64 @@ class Bytes
             }
         }
     }
-    // The common case of a number, read straight from the buffer: white
-    // space, an optional sign and 1 to 6 digits, all followed by another
-    // byte inside the buffer. Then it takes what the general reader would
-    // take and gives the same value (6 digits stay below its cap); in any
-    // other case it takes nothing and says false.
-    bool quicknumber(long& value)
+    // The common case of a row, read straight from the buffer: from value j
+    // of the row on, each value that is an optional sign and 1 to 6 digits
+    // (which stay below the general reader's cap) followed by another byte
+    // inside the buffer, most often one digit and a space, and that fits in
+    // 16 bits goes into row[j], and the white space after it is passed, up
+    // to the next byte that is not or to the end of the buffer, where
+    // skipspace() goes on. The byte after the buffer's last is a 0, which is
+    // neither white space nor a digit, so these loops stop there by
+    // themselves. Each value taken is taken as number() and skipspace()
+    // would take it, and nothing of the first value that is not the common
+    // case is: the general reader takes that one. The index of that value,
+    // or cx when the row is done.
+    long quickrow(std::int16_t* row, long j, long cx)
     {
         const unsigned char* p = at;
-        while (p != end && space(*p))
+        while (j < cx)
         {
-            p++;
-        }
-        bool negative = false;
-        if (p != end && (*p == '+' || *p == '-'))
-        {
-            negative = *p == '-';
-            p++;
-        }
-        const unsigned char* digits = p;
-        const unsigned char* last = end - digits > 7 ? digits + 7 : end;
-        long v = 0;
-        unsigned d;
-        while (p != last && (d = static_cast<unsigned>(*p - '0')) <= 9)
-        {
-            v = v * 10 + d;
-            p++;
-        }
-        if (p == end || p == digits || p - digits > 6)
-        {
-            return false;
+            // One digit and white space: the common case of the common case.
+            const unsigned one = static_cast<unsigned>(*p - '0');
+            if (one <= 9 && spaces[p[1]])
+            {
+                row[j++] = static_cast<std::int16_t>(one);
+                p += 2;
+                while (spaces[*p])
+                {
+                    p++;
+                }
+                continue;
+            }
+            const unsigned char* q = p;
+            bool negative = false;
+            if (*q == '-' || *q == '+')
+            {
+                negative = *q == '-';
+                q++;
+            }
+            const unsigned char* digits = q;
+            int v = 0;
+            unsigned d;
+            while ((d = static_cast<unsigned>(*q - '0')) <= 9 && q - digits < 6)
+            {
+                v = v * 10 + static_cast<int>(d);
+                q++;
+            }
+            v = negative ? -v : v;
+            if (q == digits || d <= 9 || q == end || v < INT16_MIN || v > INT16_MAX)
+            {
+                break;
+            }
+            while (spaces[*q])
+            {
+                q++;
+            }
+            row[j++] = static_cast<std::int16_t>(v);
+            p = q;
         }
         at = p;
-        value = negative ? -v : v;
-        return true;
+        return j;
     }
     bool ended() const
     {
@@ -137,7 +179,8 @@ class Bytes
         {
             return false;
         }
-        const std::size_t len = std::fread(buf, 1, sizeof buf, f);
+        const std::size_t len = std::fread(buf, 1, sizeof buf - 1, f);
+        buf[len] = 0;
         at = buf;
         end = buf + len;
         atend = len == 0;
@@ -145,7 +188,7 @@ class Bytes
     }
 
     std::FILE* f;
-    unsigned char buf[4096];
+    unsigned char buf[4096 + 1]; // and the 0 after the bytes read
     const unsigned char* at = buf;
     const unsigned char* end = buf;
     bool atend = false;
@@ -311,15 +354,27 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
     long outside = 0;   // 1-based position of the first value beyond 16 bits
     for (long i = 0; i < cy; i++)
     {
+        std::int16_t* row = map + (MAP_SIDE - 1 - i) * MAP_SIDE;
         for (long j = 0; j < cx; j++)
         {
+            if (!in.stuck)
+            {
+                j = in.in.quickrow(row, j, cx);
+                if (j == cx)
+                {
+                    break;
+                }
+                // The white space after the last value taken, beyond the
+                // buffer (a no-op when it took none).
+                in.skipspace();
+            }
             if (in.in.ended())
             {
                 std::fputs("Fim do arquivo", stdout);
             }
             // "%d "
             long v = 0;
-            Read r = !in.stuck && in.in.quicknumber(v) ? Read::Ok : in.number(v);
+            Read r = in.number(v);
             if (r == Read::Ok)
             {
                 in.skipspace();
@@ -334,7 +389,7 @@ std::int16_t m_LoadMap(const unsigned char* name, std::int16_t* map)
                 }
                 else
                 {
-                    map[(MAP_SIDE - 1 - i) * MAP_SIDE + j] = static_cast<std::int16_t>(v);
+                    row[j] = static_cast<std::int16_t>(v);
                 }
             }
             else if (r == Read::End)

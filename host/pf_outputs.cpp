@@ -103,6 +103,11 @@ std::string pf_NumberedName(const std::string& file, int n)
     return folder + stem + number + ext;
 }
 
+bool pf_HasOutputs(const pf_Options& opt)
+{
+    return !opt.record.empty() || !opt.gif.empty() || !opt.frames.empty();
+}
+
 bool pf_CheckOutputs(const pf_Options& opt, const std::vector<std::string>& inputs,
                      std::string& record, std::string& gif, std::vector<std::string>& notes,
                      std::string& error)

@@ -18,6 +18,11 @@ bool pf_SameDestination(const std::string& a, const std::string& b);
 // dir/session-00001.keys.
 std::string pf_NumberedName(const std::string& file, int n);
 
+// Whether `opt` asks for any output that pf_CheckOutputs holds against the
+// inputs: a recording, a GIF or a frames folder. Without one there is
+// nothing to check, and the inputs need not be gathered.
+bool pf_HasOutputs(const pf_Options& opt);
+
 // Checks the outputs of `opt` against `inputs` (every file the run reads,
 // the key script included) and each other. `record` and `gif` come in as
 // the options name them and go out as the names to write: a regular file

@@ -108,7 +108,7 @@ bool pf_Open(const pf_Options& opt, std::string& error)
     // A recording, a GIF or a frame may go into a FIFO whose reader can go
     // away while the run goes: the writes then fail (and are said so, once)
     // instead of the signal ending the program on the spot.
-    if (!opt.record.empty() || !opt.gif.empty() || !opt.frames.empty())
+    if (pf_HasOutputs(opt))
     {
         std::signal(SIGPIPE, SIG_IGN);
     }

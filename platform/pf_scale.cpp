@@ -7,6 +7,7 @@
 
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -40,9 +41,25 @@ void lookup(const std::uint8_t* pixels, const std::uint32_t* lut, std::uint32_t*
     }
 }
 
+// Asked of the processor at the first conversion, which only a window
+// makes. __builtin_cpu_supports would link in a constructor that asks at
+// every start, a dozen CPUID instructions, each a trip to the hypervisor in
+// a virtual machine (about 0.07 ms in all). AVX2 is there to use when the
+// processor has it and the system saves the AVX registers (OSXSAVE, and
+// XCR0's SSE and AVX state), as that check asks too.
 bool hasavx2()
 {
-    static const bool yes = __builtin_cpu_supports("avx2");
+    static const bool yes = []
+    {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+        {
+            return false;
+        }
+        unsigned xcr0 = 0, high = 0;
+        __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
+        return (xcr0 & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+    }();
     return yes;
 }
 #endif

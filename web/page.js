@@ -304,12 +304,14 @@
         return;
       }
       tc.keystrokes++;
+      // The help line and the on-screen keys change with the view only.
       if (view === 1 && code === 50) {
         view = 2;
+        markview();
       } else if (view === 2 && code === 49) {
         view = 1;
+        markview();
       }
-      markview();
     },
     show: function (rgba) {
       image.data.set(rgba);

@@ -60,10 +60,17 @@ DEB=${debs[0]}
 echo "package: $(basename "$DEB"), $(stat -c %s "$DEB") bytes"
 
 # SDL2 is opened at run time, so dpkg-shlibdeps cannot see it: it must be
-# declared; giflib is one it finds.
+# declared; the C library is one it finds. giflib and libdeflate are linked
+# in from their static archives (Debian's -dev packages have them), so the
+# package needs neither.
 depends=$(dpkg-deb -f "$DEB" Depends)
-for lib in libsdl2-2.0-0 libgif7 libc6; do
+for lib in libsdl2-2.0-0 libc6; do
     echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends does not name $lib: $depends"
+done
+for lib in libgif7 libdeflate0; do
+    if echo "$depends" | grep -q "\\b$lib\\b"; then
+        fail "Depends names $lib, which is linked in: $depends"
+    fi
 done
 [ "$(dpkg-deb -f "$DEB" Section)" = games ] || fail "Section is not games"
 
