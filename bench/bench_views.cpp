@@ -5,11 +5,15 @@
 
 #include "bench_frames.h"
 
+#include "host/pf_gif.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -188,6 +192,37 @@ void BM_SectorKensig(benchmark::State& state)
     frames(state, [](long) { sectorframe(0); });
 }
 BENCHMARK(BM_SectorKensig);
+
+// The GIF writer alone (pf_gif_Frame, into /dev/null) over the pictures of
+// the first-person turn, drawn beforehand: what --gif adds a frame, less the
+// writing.
+void BM_GifTurn(benchmark::State& state)
+{
+    adj_drawceilfloor = adj_drawwall = adj_drawsprite = 1;
+    static std::vector<std::uint8_t> pictures;
+    if (pictures.empty())
+    {
+        for (long i = 0; i < 360; i++)
+        {
+            firstperson(turn(i));
+            pictures.insert(pictures.end(), Address, Address + PF_SCREENSIZE);
+        }
+    }
+    std::string error;
+    if (!pf_gif_Open("/dev/null", 100, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    long n = 0;
+    for (auto _ : state)
+    {
+        pf_gif_Frame(&pictures[static_cast<std::size_t>(n++ % 360) * PF_SCREENSIZE], pf_GetDac());
+    }
+    pf_gif_Close();
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_GifTurn);
 
 #ifdef TC_HAVE_WINDOW
 void BM_Convert(benchmark::State& state)

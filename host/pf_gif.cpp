@@ -1,7 +1,8 @@
 // The GIF writer: the header, the screen descriptor with the file's colour
 // table and the loop extension go out with the first picture, then for every
 // picture a graphics control block (delay, "leave in place") and the image of
-// its changed rectangle, LZW-coded here. Each picture's bytes are gathered
+// its changed rectangle, LZW-coded here (the codes are our own; any GIF
+// decoder gives back the pictures exactly). Each picture's bytes are gathered
 // and written at once; giflib gives the words of the messages.
 
 #include "host/pf_gif.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <gif_lib.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -28,8 +30,11 @@ long written = 0;
 std::uint8_t globaldac[768];
 std::uint8_t lastpixels[PF_SCREENSIZE];
 std::uint8_t lastdac[768];
-// The bytes of the picture being written (its capacity kept from picture to
-// picture, so a run allocates only for its first).
+// The bytes of the picture being written. Its room is made when the file is
+// opened, for the largest picture there can be (the file's start, a colour
+// table of its own and 64,000 codes of 12 bits in sub-blocks: under 100,000
+// bytes), so no picture allocates.
+constexpr std::size_t MOSTBYTES = PF_SCREENSIZE * 2;
 std::vector<std::uint8_t> out;
 
 void fail(int code)
@@ -167,100 +172,174 @@ Rect changed(const std::uint8_t* pixels, const std::uint8_t* dac6)
     return r;
 }
 
-// LZW coding of 8-bit pixels as GIF has it: codes of 9 bits at first, one
-// more each time the next free code reaches the next power of two, up to 12;
-// 256 clears the table, 257 ends the image. Codes go out least significant
-// bit first, in sub-blocks of up to 255 bytes.
+// LZW coding of 8-bit pixels as GIF has it: 256 clears the table, 257 ends
+// the image, and code k >= 258 stands for the string of an earlier code p
+// followed by a pixel c. Codes go out least significant bit first, in
+// sub-blocks of up to 255 bytes, each as wide as the decoder then reads it:
+// 9 bits after a clear, one more once its table reaches the next power of
+// two, up to 12.
 //
-// The string table: code k >= 258 stands for the string of code p followed
-// by the pixel c. It is an open hash of (p, c) pairs with their codes, a slot
-// holding p << 20 | c << 12 | k, or EMPTY, which no pair can make (p is at
-// most 4094); a clear empties it. Each pixel's look-up waits on the one
-// before, so the table is kept small enough for the processor's nearer caches
-// (a slot for every pair would be 2 MB, and each look-up a trip to memory),
-// and the slot of a pair is cheap to work out from the code just found.
+// Each pixel's look-up in the string table waits on the one before, and
+// whether a string ends there is past the processor's guessing. So the
+// rectangle's pixels, taken row after row, are cut into PARTS (two) runs
+// coded side by side, each with a table of its own: a clear between two runs
+// starts the decoder's table afresh, so no run's codes depend on another's,
+// and the processor works on two look-ups at once. A run's table is a hash
+// of (p, c) pairs without probing: a new pair takes its slot whoever had it,
+// and the string it pushes out is simply not found again (a little
+// compression lost, never a wrong code: every code put out stands for the
+// string the decoder has for it). With one slot to look at, a look-up is one
+// load and a few operations and no branch: a string found moves on, and one
+// that ends puts out its code and enters the longer one, by masks.
 class Lzw
 {
   public:
     void image(const std::uint8_t* pixels, const Rect& r)
     {
-        // The coder's state is held in locals for the loop. The codes are
-        // gathered in a 64-bit word that is stored whole after each code and
-        // moved on by the bytes it has filled.
-        std::uint32_t next = FIRST, size = 9;
-        std::uint64_t bits = 0;
-        std::uint32_t nbits = 0;
-        std::uint8_t* at = packed;
-        auto put = [&](std::uint32_t code)
+        const int width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+        const std::uint8_t* src = pixels + r.top * PF_SCREENWIDTH;
+        if (width < PF_SCREENWIDTH)
         {
-            bits |= static_cast<std::uint64_t>(code) << nbits;
-            nbits += size;
-            std::memcpy(at, &bits, sizeof bits);
-            at += nbits >> 3;
-            bits >>= nbits & ~7u;
-            nbits &= 7;
-        };
-        std::memset(slots, 0xFF, sizeof slots);
-        put(CLEAR);
-        std::uint32_t prefix = pixels[r.top * PF_SCREENWIDTH + r.left];
-        bool first = true;
-        for (int y = r.top; y <= r.bottom; y++)
-        {
-            const std::uint8_t* row = pixels + y * PF_SCREENWIDTH;
-            for (int x = first ? r.left + 1 : r.left; x <= r.right; x++)
+            for (int y = 0; y < height; y++)
             {
-                const std::uint32_t c = row[x];
-                const std::uint32_t key = prefix << 8 | c;
-                std::uint32_t h = prefix ^ pixelmix(c);
-                std::uint32_t slot = slots[h];
-                // The look-up's one test in the common case, a string found
-                // at its first slot: EMPTY matches no pair.
-                bool found;
-                for (;;)
-                {
-                    if (slot >> 12 == key)
-                    {
-                        found = true;
-                        break;
-                    }
-                    if (slot == EMPTY)
-                    {
-                        found = false;
-                        break;
-                    }
-                    h = (h + STEP) & (SLOTS - 1);
-                    slot = slots[h];
-                }
-                if (found)
-                {
-                    prefix = slot & 0xFFF;
-                    continue;
-                }
-                // Not in the table: the prefix goes out, and the string one
-                // pixel longer gets the next code.
-                put(prefix);
-                if (next < LASTCODE)
-                {
-                    if (next == 1u << size)
-                    {
-                        size++;
-                    }
-                    slots[h] = key << 12 | next;
-                    next++;
-                }
-                else
-                {
-                    put(CLEAR);
-                    next = FIRST;
-                    size = 9;
-                    std::memset(slots, 0xFF, sizeof slots);
-                }
-                prefix = c;
+                std::memcpy(box + y * width, src + y * PF_SCREENWIDTH + r.left,
+                            static_cast<std::size_t>(width));
             }
-            first = false;
+            src = box;
         }
-        put(prefix);
-        put(END);
+        const auto total = static_cast<std::uint32_t>(width * height);
+        const int runs = total >= PARTS * MINRUN ? PARTS : 1;
+        if (runs == PARTS)
+        {
+            sidebyside(src, total);
+        }
+        else
+        {
+            Run one = begin(0, src[0]);
+            for (std::uint32_t i = 1; i < total; i++)
+            {
+                step(one, src[i], slots[0]);
+            }
+            *one.code++ = static_cast<std::uint16_t>(one.prefix);
+            *one.code++ = END;
+            ends[0] = one.code;
+        }
+        pack(runs);
+    }
+
+  private:
+    // A run's table is cleared once it has given code 4094: the decoder's
+    // table, one short of full then, never meets its own handling of a full
+    // table.
+    static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
+    static constexpr int PARTS = 2;
+    static constexpr std::uint32_t MINRUN = 64; // smaller rectangles are one run
+    static constexpr int SLOTBITS = 15;         // eight times the codes there can be
+    static constexpr std::uint32_t SLOTS = 1u << SLOTBITS;
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
+    // The codes of a run: at most one a pixel, a clear after every 3838, and
+    // its last and the clear or end after it.
+    static constexpr std::uint32_t RUNCODES = PF_SCREENSIZE / PARTS + 64;
+
+    struct Run
+    {
+        std::uint16_t* code; // where its next code goes
+        std::uint32_t prefix;
+        std::uint32_t next; // the code the next new string gets
+    };
+
+    Run begin(int k, std::uint8_t first)
+    {
+        static_assert(EMPTY == 0xFFFFFFFF, "bytes of 0xFF make EMPTY slots");
+        std::memset(slots[k], 0xFF, sizeof slots[k]);
+        return Run{codes[k], first, FIRST};
+    }
+
+    // The slot of (p, c) is p ^ pixelmix(c), pixelmix(c) the top bits of c
+    // times a constant near 2^32 over the golden ratio: the next pixel's
+    // look-up needs only an exclusive or after the load that found p, and
+    // pairs of one pixel never share a slot.
+    static std::uint32_t pixelmix(std::uint32_t c)
+    {
+        return (c * 2654435761u) >> (32 - SLOTBITS);
+    }
+
+    // One pixel of a run. A slot holds p << 20 | c << 12 | k, or EMPTY, which
+    // no pair can make (p is at most 4094); a slot exclusive-or the pair
+    // shifted to its place is below 4096, and is then the code, only where
+    // it holds that pair.
+    [[gnu::always_inline]] static void step(Run& run, std::uint32_t c, std::uint32_t* table)
+    {
+        const std::uint32_t pair = (run.prefix << 8 | c) << 12;
+        const std::uint32_t h = run.prefix ^ pixelmix(c);
+        const std::uint32_t slot = table[h];
+        const std::uint32_t x = slot ^ pair;
+        if (run.next == LASTCODE) [[unlikely]]
+        {
+            // The table is full: the string that ends next goes out with a clear.
+            if (x < 4096)
+            {
+                run.prefix = x;
+                return;
+            }
+            *run.code++ = static_cast<std::uint16_t>(run.prefix);
+            *run.code++ = CLEAR;
+            run.next = FIRST;
+            std::memset(table, 0xFF, SLOTS * sizeof table[0]);
+            run.prefix = c;
+            return;
+        }
+        // ended: 1 where the string ends at this pixel, else 0; mask: its
+        // bits all ones or all zero.
+        const std::uint32_t ended = x >= 4096;
+        const std::uint32_t mask = 0u - ended;
+        *run.code = static_cast<std::uint16_t>(run.prefix);
+        run.code += ended;
+        table[h] = slot ^ ((x ^ run.next) & mask); // the slot, or pair | next
+        run.next += ended;
+        run.prefix = ((x ^ c) & ~mask) ^ c; // the code found, or c
+    }
+
+    // The PARTS runs of a rectangle of at least PARTS * MINRUN pixels, the
+    // last taking the few pixels over; the state of each in registers.
+    void sidebyside(const std::uint8_t* src, std::uint32_t total)
+    {
+        sidebyside(src, total, std::make_index_sequence<PARTS>());
+    }
+    template <std::size_t... K>
+    void sidebyside(const std::uint8_t* src, std::uint32_t total, std::index_sequence<K...>)
+    {
+        const std::uint32_t len = total / PARTS;
+        Run run[PARTS] = {begin(K, src[K * len])...};
+        std::uint32_t* const t = slots[0];
+        for (const std::uint8_t *p = src + 1, *e = src + len; p < e; p++)
+        {
+            (step(run[K], p[K * len], t + K * SLOTS), ...);
+        }
+        for (std::uint32_t i = PARTS * len; i < total; i++)
+        {
+            step(run[PARTS - 1], src[i], t + (PARTS - 1) * SLOTS);
+        }
+        for (int k = 0; k < PARTS; k++)
+        {
+            *run[k].code++ = static_cast<std::uint16_t>(run[k].prefix);
+            // The next run starts from an empty table; the last ends the image.
+            *run[k].code++ = k + 1 < PARTS ? CLEAR : END;
+            ends[k] = run[k].code;
+        }
+    }
+
+    // The image's data: the minimum code size, then the codes of the runs in
+    // turn after a first clear, in sub-blocks.
+    void pack(int runs)
+    {
+        bits = CLEAR;
+        nbits = 9;
+        at = packed;
+        for (int k = 0; k < runs; k++)
+        {
+            packrun(codes[k], static_cast<std::size_t>(ends[k] - codes[k]));
+        }
         if (nbits > 0)
         {
             *at++ = static_cast<std::uint8_t>(bits & 0xFF);
@@ -275,30 +354,73 @@ class Lzw
         out.push_back(0); // the end of the image's sub-blocks
     }
 
-  private:
-    // The table is cleared before its last code, 4095, is given: as giflib
-    // does, so that the files stay byte for byte what they were.
-    static constexpr std::uint32_t CLEAR = 256, END = 257, FIRST = 258, LASTCODE = 4095;
-    static constexpr int SLOTBITS = 14; // four times the codes there can be
-    static constexpr std::uint32_t SLOTS = 1u << SLOTBITS;
-    static constexpr std::uint32_t STEP = 0x9E5;
-    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
-
-    // The slot of (p, c) is p ^ pixelmix(c), pixelmix(c) the top bits of c
-    // times a constant near 2^32 over the golden ratio: the next pixel's
-    // look-up needs only an exclusive or after the load that found p, and
-    // pairs of one pixel never share a slot. Those pairs' codes often come
-    // one after another, in neighbouring slots, so a taken slot sends the
-    // search a long step on rather than into them.
-    static std::uint32_t pixelmix(std::uint32_t c)
+    // The codes of one run, its clears and the clear or end after it. After
+    // j codes since a clear the decoder has made j - 1 strings, its next code
+    // is 257 + j, and it reads codes as wide as that: 9 bits for the first
+    // 255, 10 for the next 512, 11 for 1024 and then 12. A run's table is
+    // cleared after exactly LASTCODE - FIRST + 1 codes (a code for each
+    // string made, and the one that finds the table full), so the codes fall
+    // into stretches of one width without looking at them.
+    void packrun(const std::uint16_t* c, std::size_t n)
     {
-        return (c * 2654435761u) >> (32 - SLOTBITS);
+        static constexpr std::size_t WIDENS[] = {255, 767, 1791};
+        static constexpr std::size_t CLEARED = LASTCODE - FIRST + 2; // with the clear
+        while (n > 0)
+        {
+            const std::size_t table = n < CLEARED ? n : CLEARED;
+            std::size_t j = 0;
+            for (std::uint32_t width = 9; width <= 12; width++)
+            {
+                std::size_t until = width < 12 ? WIDENS[width - 9] : table;
+                until = until < table ? until : table;
+                put(c + j, until - j, width);
+                j = until;
+            }
+            c += table;
+            n -= table;
+        }
     }
 
-    std::uint32_t slots[SLOTS]; // p << 20 | c << 12 | k, or 0
-    // The codes of one image, packed: at most one code a pixel, a clear
-    // every 3837 codes, and the last two, at 12 bits each; and the 8 bytes
-    // the last store of the gathering word may reach past them.
+    // `n` codes of `width` bits, gathered in a 64-bit word that is stored
+    // whole and moved on by the bytes it has filled: four codes at a time
+    // (at most 48 bits over the 7 left), so that each store waits only on
+    // the one four codes before.
+    void put(const std::uint16_t* c, std::size_t n, std::uint32_t width)
+    {
+        for (; n >= 4; n -= 4, c += 4)
+        {
+            const std::uint64_t four = static_cast<std::uint64_t>(c[0]) |
+                                       static_cast<std::uint64_t>(c[1]) << width |
+                                       static_cast<std::uint64_t>(c[2]) << 2 * width |
+                                       static_cast<std::uint64_t>(c[3]) << 3 * width;
+            gather(four, 4 * width);
+        }
+        for (; n > 0; n--, c++)
+        {
+            gather(*c, width);
+        }
+    }
+
+    void gather(std::uint64_t value, std::uint32_t width)
+    {
+        bits |= value << nbits;
+        nbits += width;
+        std::memcpy(at, &bits, sizeof bits);
+        at += nbits >> 3;
+        bits >>= nbits & ~7u;
+        nbits &= 7;
+    }
+
+    std::uint32_t slots[PARTS][SLOTS];
+    std::uint16_t codes[PARTS][RUNCODES];
+    std::uint16_t* ends[PARTS]; // past each run's last code, the clear or end after it
+    std::uint64_t bits = 0;     // the gathering word: its nbits low bits not yet stored
+    std::uint32_t nbits = 0;
+    std::uint8_t* at = nullptr;      // where it goes in packed
+    std::uint8_t box[PF_SCREENSIZE]; // a rectangle narrower than the screen, its rows together
+    // The codes packed: at most 12 bits each, one a pixel, a few clears and
+    // the end; and the 8 bytes the last store of the gathering word may reach
+    // past them.
     std::uint8_t packed[PF_SCREENSIZE * 2 + 8];
 };
 Lzw lzw;
@@ -345,6 +467,7 @@ bool pf_gif_Open(const std::string& path, int delayms, std::string& error, bool 
         return false;
     }
     out.clear();
+    out.reserve(MOSTBYTES);
     gifpath = path;
     delaycs = (delayms + 5) / 10;
     failed = false;

@@ -22,7 +22,7 @@ run map 1 '{up*14}2-----{esc}'
 run sector 4 '{esc}'
 run tour 1 '{up*30}{left*4}{up*12}{right*10}{up*10}2{up*6}{left*4}+++---1{right*6}{esc}'
 run tour4 4 '88884444446666668888{esc}'
-"$bin" --data "$data" --task 2 --rays --gif "$top/docs/rays.gif" --gif-delay 150 \
+"$bin" --data "$data" --task 2 --rays --gif "$top/docs/rays.gif" --overwrite --gif-delay 150 \
     --keys 'G-{left*6}{up*6}{left*3}{up*8}{right*6}{up*6}{left*2}{esc}' >/dev/null
 
 /usr/bin/python3 - "$tmp" "$top/docs" <<'PY'
