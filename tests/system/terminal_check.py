@@ -84,9 +84,9 @@ def loaded_palette(stream):
             i = j + (1 if data[j] == "\007" else 2)
             if body[0] == "4":
                 for k in range(1, len(body) - 1, 2):
-                    spec = body[k + 1]
-                    if spec.startswith("rgb:") and body[k].isdigit():
-                        parts = spec[4:].split("/")
+                    value = body[k + 1]
+                    if value.startswith("rgb:") and body[k].isdigit():
+                        parts = value[4:].split("/")
                         palette[int(body[k])] = tuple(
                             int(p, 16) * 255 // (16 ** len(p) - 1) for p in parts)
             elif body[0] == "104":
