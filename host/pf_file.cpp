@@ -81,6 +81,26 @@ std::FILE* pf_OpenFile(const char* path, const char* mode)
     return f;
 }
 
+int pf_WriteAll(int fd, const void* bytes, std::size_t n)
+{
+    const char* p = static_cast<const char*>(bytes);
+    while (n > 0)
+    {
+        const ssize_t done = ::write(fd, p, n);
+        if (done < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (done <= 0)
+        {
+            return done < 0 ? errno : ENOSPC;
+        }
+        p += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return 0;
+}
+
 int pf_CreateFile(const char* path, bool exclusive, unsigned perms)
 {
     const int fd = ::open(path,

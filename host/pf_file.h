@@ -4,6 +4,7 @@
 // read, as a folder is.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,10 @@ bool pf_SameFile(const char* a, const char* b);
 // existing file is never opened (the error is then "File exists"); a file
 // made is given `perms` less the umask.
 int pf_CreateFile(const char* path, bool exclusive = false, unsigned perms = 0666);
+
+// Writes all `n` bytes to `fd`, again after a signal and after a short write.
+// Returns 0, or the system's error (ENOSPC when the file takes no more bytes).
+int pf_WriteAll(int fd, const void* bytes, std::size_t n);
 
 // A file the system opens by its own name that the platform gives it
 // another: after pf_SetFileAlias("QUARVEL.MAP", path), pf_FileAlias of that

@@ -11,7 +11,6 @@
 #include "host/pf_say.h"
 #include "platform/pf_pc.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,21 +61,9 @@ void putcolours(const std::uint8_t* dac6)
 
 bool flush()
 {
-    const std::uint8_t* p = out.data();
-    std::size_t left = out.size();
-    while (left > 0)
+    if (pf_WriteAll(fd, out.data(), out.size()) != 0)
     {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n <= 0)
-        {
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        return false;
     }
     out.clear();
     return true;

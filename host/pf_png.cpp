@@ -137,23 +137,11 @@ bool pf_WritePng8(const std::string& path, const std::uint8_t* pixels, int w, in
         error = path + ": " + pf_OpenFailure();
         return false;
     }
-    const std::uint8_t* p = filebytes.data();
-    std::size_t left = filebytes.size();
-    while (left > 0)
+    if (const int failed = pf_WriteAll(fd, filebytes.data(), filebytes.size()))
     {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n <= 0)
-        {
-            error = path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-            ::close(fd);
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        error = path + ": " + std::strerror(failed);
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0)
     {
